@@ -1,0 +1,208 @@
+// zeilomat-cli: one run of a line operation over a file or a pipe, without the window.
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CliFiles.h"
+#include "Cp1252.h"
+#include "Operations.h"
+#include "TextFormat.h"
+
+namespace {
+
+using namespace zeilomat;
+
+constexpr int ExitMessage = 1;
+constexpr int ExitUsage = 2;
+
+constexpr std::string_view HelpText =
+    "Aufruf: zeilomat-cli OPERATION [-1|--text1 TEXT] [-2|--text2 TEXT] [-i|--ignore-case]\n"
+    "                    [-o|--output DATEI] [DATEI|-]\n"
+    "        zeilomat-cli --list | --help | --version\n"
+    "\n"
+    "Wendet eine Zeilenoperation auf jede Zeile einer Textdatei an (ohne DATEI oder mit -\n"
+    "auf die Standardeingabe) und schreibt das Ergebnis mit CR LF nach jeder Zeile auf die\n"
+    "Standardausgabe oder in DATEI.\n"
+    "\n"
+    "  OPERATION            Nummer 0 bis 18 oder Name (z. B. ReplaceAll), siehe --list\n"
+    "  -1, --text1 TEXT     erster Parameter (Text 1)\n"
+    "  -2, --text2 TEXT     zweiter Parameter (Text 2)\n"
+    "  -i, --ignore-case    Gro\xC3\x9F- und Kleinschreibung nicht beachten\n"
+    "  -o, --output DATEI   Ergebnis in DATEI schreiben (ersetzt sie erst, wenn alles geschrieben ist)\n"
+    "  --list               alle Operationen mit ihren Parametern auflisten\n"
+    "  --help               diese Hilfe\n"
+    "  --version            Version\n"
+    "\n"
+    "Texte sind Bytes der Codepage 1252; Parameter werden von UTF-8 dorthin umgewandelt.\n"
+    "Eine Zeile wird wie im Fenster auf 4096 Zeichen gek\xC3\xBCrzt.\n"
+    "\n"
+    "Exit-Status: 0 Erfolg, 1 Meldung der Operation (nichts ausgegeben), 2 Aufruf- oder Dateifehler.\n";
+
+void PrintErr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+int UsageError(const std::string& message) {
+  PrintErr("zeilomat-cli: " + message + "\n\"zeilomat-cli --help\" zeigt den Aufruf.\n");
+  return ExitUsage;
+}
+
+std::optional<std::int32_t> ParseOperation(std::string_view arg) {
+  if (!arg.empty() && arg.size() <= 2 && arg.find_first_not_of("0123456789") == std::string_view::npos) {
+    const int value = std::stoi(std::string(arg));
+    if (value < OperationCount) return value;
+    return std::nullopt;
+  }
+  for (const auto& op : OperationCatalogue) {
+    if (op.Name.size() != arg.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < arg.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(op.Name[i])) == std::tolower(static_cast<unsigned char>(arg[i]));
+    if (same) return static_cast<std::int32_t>(op.Kind);
+  }
+  return std::nullopt;
+}
+
+std::string_view RoleText(ParamRole role) {
+  switch (role) {
+    case ParamRole::Number: return "Zahl";
+    case ParamRole::OneChar: return "ein Zeichen";
+    case ParamRole::Text: return "Text";
+    case ParamRole::None: break;
+  }
+  return "";
+}
+
+void PrintList() {
+  std::string out;
+  for (const auto& op : OperationCatalogue) {
+    out += std::to_string(static_cast<int>(op.Kind));
+    out += (static_cast<int>(op.Kind) < 10 ? "   " : "  ");
+    out += op.Name;
+    out += std::string(26 - op.Name.size(), ' ');
+    out += "\"" + Cp1252ToUtf8(op.Caption) + "\"";
+    std::vector<std::string> reads;
+    if (op.Text1 != ParamRole::None)
+      reads.push_back("--text1 (" + std::string(RoleText(op.Text1)) + ": " + Cp1252ToUtf8(op.Label1) + ")");
+    if (op.Text2 != ParamRole::None)
+      reads.push_back("--text2 (" + std::string(RoleText(op.Text2)) + ": " + Cp1252ToUtf8(op.Label2) + ")");
+    if (op.MatchCase) reads.push_back("--ignore-case");
+    out += "\n      liest: ";
+    if (reads.empty()) out += "nichts";
+    for (std::size_t i = 0; i < reads.size(); ++i) out += (i ? ", " : "") + reads[i];
+    out += "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+struct Arguments {
+  std::int32_t kind = 0;
+  OperationParams params;
+  std::string input = "-";
+  std::optional<std::string> output;
+};
+
+// Parses argv; returns an exit status when the call ends here.
+std::optional<int> Parse(int argc, char** argv, Arguments& args) {
+  std::vector<std::string_view> positional;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::fwrite(HelpText.data(), 1, HelpText.size(), stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("zeilomat-cli %s\n", ZEILOMAT_VERSION);
+      return 0;
+    }
+    if (arg == "--list") {
+      PrintList();
+      return 0;
+    }
+    if (arg == "-i" || arg == "--ignore-case") {
+      args.params.MatchCase = false;
+      continue;
+    }
+    // Options with a value: "-1 TEXT", "--text1 TEXT" or "--text1=TEXT".
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    std::string_view canonical;
+    if (name == "-1" || name == "--text1") canonical = "--text1";
+    else if (name == "-2" || name == "--text2") canonical = "--text2";
+    else if (name == "-o" || name == "--output") canonical = "--output";
+    else return UsageError("unbekannte Option \"" + std::string(arg) + "\"");
+    if (!value) {
+      if (i + 1 >= argc) return UsageError("Option " + std::string(canonical) + " braucht einen Wert");
+      value = argv[++i];
+    }
+    if (canonical == "--output") {
+      if (value->empty()) return UsageError("Option --output braucht einen Dateinamen");
+      args.output = std::string(*value);
+      continue;
+    }
+    auto converted = Utf8ToCp1252(*value);
+    if (!converted)
+      return UsageError("Parameter " + std::string(canonical) +
+                        " enth\xC3\xA4lt ein Zeichen, das es in Codepage 1252 nicht gibt");
+    (canonical == "--text1" ? args.params.Text1 : args.params.Text2) = std::move(*converted);
+  }
+  if (positional.empty()) return UsageError("keine OPERATION angegeben");
+  if (positional.size() > 2) return UsageError("h\xC3\xB6" "chstens eine Eingabedatei");
+  const auto kind = ParseOperation(positional[0]);
+  if (!kind) return UsageError("unbekannte OPERATION \"" + std::string(positional[0]) + "\" (siehe --list)");
+  args.kind = *kind;
+  if (positional.size() == 2) args.input = std::string(positional[1]);
+  return std::nullopt;
+}
+
+int Run(const Arguments& args) {
+  const std::string text = TextFromFileBytes(cli::ReadAll(args.input));
+  const std::vector<std::string_view> lines = SplitLines(text);
+  TransformResult result = TransformLines(args.kind, lines, args.params);
+  if (result.Message) {
+    std::string message = Cp1252ToUtf8(*result.Message);
+    for (char& c : message)
+      if (c == '\r') c = '\n';
+    PrintErr(message + "\n");
+    return ExitMessage;
+  }
+  const std::string& out = result.OutputLines.Text();
+  if (args.output) cli::WriteFileReplacing(*args.output, out);
+  else cli::WriteStdout(out);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (const auto done = Parse(argc, argv, args)) return *done;
+  try {
+    return Run(args);
+  } catch (const cli::FileError& e) {
+    PrintErr(std::string(e.what()) + "\n");
+    return ExitUsage;
+  } catch (const std::bad_alloc&) {
+    PrintErr("zeilomat-cli: Zu wenig Arbeitsspeicher\n");
+    return ExitUsage;
+  }
+}

@@ -1,0 +1,32 @@
+# Project-wide helpers: warnings, sanitizers and the one way tests are registered.
+
+function(zeilomat_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+endfunction()
+
+if(ZEILOMAT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Every test runs with the environment pinned: offscreen Qt and a locale that names no collation
+# (tests that sort pin German themselves).
+set(ZEILOMAT_TEST_ENV
+  QT_QPA_PLATFORM=offscreen
+  LC_ALL=C.UTF-8
+  ZEILOMAT_CLI=$<TARGET_FILE:zeilomat-cli>)
+
+function(zeilomat_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  if(NOT ARG_COMMAND)
+    set(ARG_COMMAND ${name})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZEILOMAT_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+// The locale-dependent routines: case-folded replace, locale upper-casing and collation (ICU).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeilomat {
+
+// The 15 characters after which CapitalizeWords raises a letter: space ( ) , . / : < > [ \ ] _ { }
+inline constexpr std::string_view WordSeparators = " (),./:<>[\\]_{}";
+
+// Each byte mapped to its capital by Unicode's simple upper-case mapping when that capital exists
+// in code page 1252; otherwise the byte stays. Keeps the length.
+std::string UpperLocale(std::string_view text);
+void UpperLocaleInPlace(char* data, std::size_t size);
+
+// Replaces the leftmost (or every) non-overlapping occurrence of oldText; with ignoreCase the
+// matching is done on UpperLocale of both. An empty oldText returns text unchanged.
+std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText,
+                        bool allOccurrences, bool ignoreCase);
+
+// Collation of the chosen locale, letter case ignored, accents significant: <0, 0 or >0.
+int CompareTextLocale(std::string_view a, std::string_view b);
+
+// The collation locale: by default the one the environment names (LC_ALL, LC_COLLATE, LANG);
+// none, "C" or "POSIX" give the root collation. An empty name restores that default.
+void SetCollationLocale(std::string_view icuLocale);
+std::string CollationLocale();
+
+// The indices of `lines` in ascending CompareTextLocale order (one sort key per line).
+std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines);
+
+}  // namespace zeilomat

@@ -1,0 +1,25 @@
+#pragma once
+// The text formats both front ends share: the line model and the text-file reading rule.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeilomat {
+
+inline constexpr std::size_t MaxLineLength = 4096;
+
+// Splits at CR LF, drops one trailing empty piece and cuts each line to MaxLineLength bytes.
+// The views point into text.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Every line followed by CR LF.
+std::string JoinLines(std::span<const std::string_view> lines);
+
+// A loaded file's bytes as text: everything from the first NUL on is dropped; CR LF, lone CR and
+// lone LF each become CR LF (LF CR is two breaks).
+std::string TextFromFileBytes(std::string_view bytes);
+
+}  // namespace zeilomat

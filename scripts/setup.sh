@@ -1,0 +1,29 @@
+# Shared by run.sh and test.sh: install the Debian packages that are missing, then configure and build.
+
+ZEILOMAT_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libbenchmark-dev qt6-base-dev
+                   qt6-svg-plugins hyperfine locales)
+
+zeilomat_install_missing() {
+  local missing=()
+  for p in "${ZEILOMAT_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+zeilomat_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+zeilomat_configure_and_build() {
+  local dir=$1
+  shift
+  zeilomat_install_missing
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$(zeilomat_jobs)"
+}
