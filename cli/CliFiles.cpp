@@ -1,5 +1,7 @@
 #include "CliFiles.h"
 
+#include "FileMessages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +16,6 @@ namespace zeilomat::cli {
 
 namespace {
 
-// The system's description without trailing blanks, line breaks and periods.
-std::string Describe(int error) {
-  std::string text = std::strerror(error);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
-    text.pop_back();
-  return text;
-}
 
 std::string FullPath(const std::string& path) {
   if (char* resolved = realpath(path.c_str(), nullptr)) {
@@ -35,14 +30,14 @@ std::string FullPath(const std::string& path) {
 }
 
 [[noreturn]] void OpenFailed(const std::string& path, int error) {
-  throw FileError("Datei " + FullPath(path) + " kann nicht ge\xC3\xB6" "ffnet werden. " + Describe(error));
+  throw FileError(OpenFailedMessage(FullPath(path), std::strerror(error)));
 }
 
 [[noreturn]] void CreateFailed(const std::string& path, int error) {
-  throw FileError("Datei \"" + FullPath(path) + "\" kann nicht erstellt werden. " + Describe(error));
+  throw FileError(CreateFailedMessage(FullPath(path), std::strerror(error)));
 }
 
-[[noreturn]] void WriteFailed() { throw FileError("Stream-Schreibfehler"); }
+[[noreturn]] void WriteFailed() { throw FileError(std::string(MsgStreamWrite)); }
 
 bool WriteAllTo(int fd, std::string_view data) {
   while (!data.empty()) {

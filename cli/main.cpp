@@ -10,6 +10,7 @@
 
 #include "CliFiles.h"
 #include "Cp1252.h"
+#include "FileMessages.h"
 #include "Operations.h"
 #include "TextFormat.h"
 
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
     PrintErr(std::string(e.what()) + "\n");
     return ExitUsage;
   } catch (const std::bad_alloc&) {
-    PrintErr("zeilomat-cli: Zu wenig Arbeitsspeicher\n");
+    PrintErr(std::string(MsgOutOfMemory) + "\n");
     return ExitUsage;
   }
 }
