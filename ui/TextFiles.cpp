@@ -1,0 +1,72 @@
+#include "TextFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "FileMessages.h"
+#include "TextBridge.h"
+#include "TextFormat.h"
+
+namespace zeilomat::ui {
+
+namespace {
+
+QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+[[noreturn]] void Throw(const std::string& message) { throw FileError(message); }
+
+[[noreturn]] void OpenFailed(const QString& path, const QString& description) {
+  Throw(OpenFailedMessage(FullPath(path).toStdString(), description.toStdString()));
+}
+
+[[noreturn]] void CreateFailed(const QString& path, const QString& description) {
+  Throw(CreateFailedMessage(FullPath(path).toStdString(), description.toStdString()));
+}
+
+}  // namespace
+
+QString LoadTextFile(const QString& path, qsizetype capacity) {
+  QFile file(path);
+  if (QFileInfo(path).isDir()) OpenFailed(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+  if (!file.open(QIODevice::ReadOnly)) OpenFailed(path, file.errorString());
+  try {
+    // A text longer than the capacity is refused anyway, so never read much more than that.
+    const qint64 size = file.size();
+    const qint64 limit = capacity + 1;
+    QByteArray bytes = file.read(size > 0 ? std::min(size, limit) : limit);
+    if (file.error() != QFileDevice::NoError) OpenFailed(path, file.errorString());
+    const bool more = !file.atEnd() && bytes.size() == limit;
+    const std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const bool cutAtNul = bytes.contains('\0');
+    bytes.clear();
+    if (static_cast<qsizetype>(text.size()) > capacity || (more && !cutAtNul)) Throw(std::string(MsgMemoCapacity));
+    return FromEngineText(text);
+  } catch (const std::bad_alloc&) {
+    Throw(std::string(MsgOutOfMemory));
+  }
+}
+
+void SaveTextFile(const QString& path, const QString& text) {
+  if (QFileInfo(path).isDir()) CreateFailed(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+  std::string bytes;
+  try {
+    bytes = ToEngineText(text);
+  } catch (const std::bad_alloc&) {
+    Throw(std::string(MsgOutOfMemory));
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) CreateFailed(path, file.errorString());
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(bytes.data(), size) != size) {
+    file.cancelWriting();
+    Throw(std::string(MsgStreamWrite));
+  }
+  if (!file.commit()) Throw(std::string(MsgStreamWrite));
+}
+
+}  // namespace zeilomat::ui

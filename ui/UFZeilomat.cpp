@@ -1,0 +1,566 @@
+#include "UFZeilomat.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "ErrorBox.h"
+#include "InfoSchedule.h"
+#include "Operations.h"
+#include "TextBridge.h"
+#include "TextFiles.h"
+#include "TextFormat.h"
+#include "TextPrimitives.h"
+#include "ZeilomatConfig.h"
+
+using namespace zeilomat;
+using namespace zeilomat::ui;
+
+namespace {
+
+const QColor BackgroundColour(225, 234, 242);
+const QColor FieldColour(240, 244, 249);
+const QColor TextColour(9, 53, 98);
+const QColor InfoLineColour(14, 85, 156);
+
+const QString Verdana = QStringLiteral("Verdana");
+const QString MsSansSerif = QStringLiteral("MS Sans Serif");
+
+QFont PixelFont(const QString& family, int pixels) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// Where the Windows fonts are missing, a common sans serif of the same size takes their place.
+void InstallFontSubstitutes() {
+  static const bool done = [] {
+    QFont::insertSubstitutions(Verdana, {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(MsSansSerif, {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans"),
+                                             QStringLiteral("Liberation Sans")});
+    return true;
+  }();
+  (void)done;
+}
+
+// Sets a colour for the active and inactive states only, so disabled controls still draw greyed.
+void SetColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Active, role, colour);
+  p.setColor(QPalette::Inactive, role, colour);
+  w->setPalette(p);
+}
+
+void SetTextColour(QWidget* w, const QColor& colour) {
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) SetColour(w, role, colour);
+}
+
+void SetFieldColour(QWidget* w) {
+  SetColour(w, QPalette::Base, FieldColour);
+  SetColour(w, QPalette::Button, FieldColour);
+}
+
+QString EngineToQt(std::string_view bytes) { return FromEngineText(bytes); }
+
+// Shows the wait cursor while a long step runs.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString InfoLineText(int line) {
+  switch (line) {
+    case 0: return QStringLiteral("ZeiLo-Matik");
+    case 1: return QStringLiteral("Version 2.1");
+    case 2: return QStringLiteral("programmiert von ") + QString::fromUtf8(config::AuthorName);
+    case 3: return QStringLiteral("Homepage: ") + QString::fromUtf8(config::HomepageAddress);
+    default: return QStringLiteral("E-Mail: ") + QString::fromUtf8(config::MailAddress);
+  }
+}
+
+const InfoSchedule& Schedule() {
+  static const InfoSchedule schedule = [] {
+    std::array<int, 5> lengths{};
+    for (int i = 0; i < 5; ++i) lengths[static_cast<std::size_t>(i)] = static_cast<int>(InfoLineText(i).size());
+    return InfoSchedule::For(lengths);
+  }();
+  return schedule;
+}
+
+const QString TimerFinished = QStringLiteral("_");
+
+}  // namespace
+
+TFZeilomat::TFZeilomat(QWidget* parent) : QWidget(parent) {
+  InstallFontSubstitutes();
+  BuildControls();
+  WireEvents();
+  FormCreate();
+}
+
+TFZeilomat::~TFZeilomat() = default;
+
+bool TFZeilomat::find_str(std::string_view s, std::string_view sub) { return zeilomat::find_str(s, sub); }
+
+void TFZeilomat::BuildControls() {
+  setObjectName(QStringLiteral("FZeilomat"));
+  setWindowTitle(ApplicationTitle);
+  setWindowIcon(QIcon(QStringLiteral(":/icons/zeilomat.svg")));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(543, 390);
+  setFont(PixelFont(MsSansSerif, 11));
+  setAutoFillBackground(true);
+  SetColour(this, QPalette::Window, BackgroundColour);
+
+  auto groupBox = [this](const char* name, const QString& caption, QRect geometry) {
+    auto* box = new QGroupBox(caption, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    box->setFont(PixelFont(Verdana, 11));
+    SetTextColour(box, TextColour);
+    return box;
+  };
+  auto label = [](QWidget* parent, const char* name, const QString& text, QPoint at) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(at);
+    l->adjustSize();
+    return l;
+  };
+  auto button = [](QWidget* parent, const char* name, QRect geometry, const QString& hint, const char* icon,
+                   QSize iconSize, const QString& caption = {}) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(hint);
+    b->setIcon(QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(icon)));
+    b->setIconSize(iconSize);
+    if (!caption.isEmpty()) {
+      b->setText(caption);
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    } else {
+      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    return b;
+  };
+  auto textArea = [](QWidget* parent, const char* name, QRect geometry) {
+    auto* area = new QPlainTextEdit(parent);
+    area->setObjectName(QString::fromLatin1(name));
+    area->setGeometry(geometry);
+    area->setFont(PixelFont(MsSansSerif, 11));
+    area->setLineWrapMode(QPlainTextEdit::NoWrap);
+    area->setWordWrapMode(QTextOption::NoWrap);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetFieldColour(area);
+    // The selection stays visible when the area loses the focus.
+    QPalette p = area->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    area->setPalette(p);
+    return area;
+  };
+  auto lineEdit = [](QWidget* parent, const char* name, QRect geometry) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    edit->setFont(PixelFont(Verdana, 11));
+    SetFieldColour(edit);
+    return edit;
+  };
+
+  // Input box.
+  GB1 = groupBox("GB1", QStringLiteral(" Texteingabe : "), {5, 5, 532, 252});
+  MemoIn = textArea(GB1, "MemoIn", {10, 20, 511, 189});
+  SpeedButton3 = button(GB1, "SpeedButton3", {10, 216, 79, 24}, QStringLiteral("Textdatei laden"), "open-file.svg",
+                        {21, 21}, QStringLiteral("from file"));
+  SpeedButton4 = button(GB1, "SpeedButton4", {96, 216, 89, 24},
+                        QStringLiteral("Text aus der Zwischenablage einfügen"), "paste.svg", {21, 21},
+                        QStringLiteral("copy from"));
+  SpeedButton7 = button(GB1, "SpeedButton7", {192, 216, 73, 24},
+                        QStringLiteral("Text in der Zwischenablage einfügen"), "copy.svg", {21, 21},
+                        QStringLiteral("copy to"));
+  Label3 = label(GB1, "Label3", QStringLiteral("#Zeichen:"), {280, 222});
+  EditCount = lineEdit(GB1, "EditCount", {344, 218, 73, 21});
+  SpeedButton5 = button(GB1, "SpeedButton5", {424, 216, 23, 24},
+                        QStringLiteral("Zu zählende Zeichen aus der Zwischenablage einfügen"), "count-paste.svg",
+                        {21, 21});
+  LCount = label(GB1, "LCount", QStringLiteral("0 Zeichen"), {456, 222});
+
+  // Operation and parameters.
+  GB2 = groupBox("GB2", QStringLiteral(" Bearbeitungsmethode : "), {5, 269, 532, 116});
+  CBAuswahl = new QComboBox(GB2);
+  CBAuswahl->setObjectName(QStringLiteral("CBAuswahl"));
+  CBAuswahl->setGeometry(8, 20, 425, 21);
+  CBAuswahl->setEditable(false);
+  CBAuswahl->setFont(PixelFont(Verdana, 11));
+  CBAuswahl->setMaxVisibleItems(35);
+  CBAuswahl->setCursor(Qt::PointingHandCursor);
+  SetFieldColour(CBAuswahl);
+  for (const auto& op : OperationCatalogue) CBAuswahl->addItem(EngineToQt(op.Caption));
+  CBlettersize = new QCheckBox(QStringLiteral("a<A?"), GB2);
+  CBlettersize->setObjectName(QStringLiteral("CBlettersize"));
+  CBlettersize->setGeometry(456, 21, 57, 17);
+  CBlettersize->setChecked(true);
+  CBlettersize->setToolTip(QStringLiteral("Groß- und Kleinschreibung beachten?"));
+  CBlettersize->setCursor(Qt::PointingHandCursor);
+  CBlettersize->setEnabled(false);
+  CBlettersize->hide();
+  SpeedButton2 = button(GB2, "SpeedButton2", {440, 48, 81, 24}, QStringLiteral("Programminfo"), "info.svg", {16, 16});
+  Lab1 = label(GB2, "Lab1", QStringLiteral("Text 1"), {0, 52});
+  Lab1->move(256 - Lab1->width(), 52);
+  Lab1->hide();
+  Edit1 = lineEdit(GB2, "Edit1", {264, 50, 161, 21});
+  Edit1->setEnabled(false);
+  Edit1->hide();
+  SpeedButton1 = button(GB2, "SpeedButton1", {440, 80, 81, 26}, QStringLiteral("Bearbeitung starten"), "run.svg",
+                        {21, 21});
+  Lab2 = label(GB2, "Lab2", QStringLiteral("Text 2"), {0, 84});
+  Lab2->move(256 - Lab2->width(), 84);
+  Lab2->hide();
+  Edit2 = lineEdit(GB2, "Edit2", {264, 82, 161, 21});
+  Edit2->setEnabled(false);
+  Edit2->hide();
+
+  // Output box: laid off to the side until FormCreate puts it over the input boxes.
+  GB3 = groupBox("GB3", QStringLiteral(" Textausgabe : "), {553, 5, 532, 380});
+  MemoOut = textArea(GB3, "MemoOut", {10, 20, 511, 317});
+  SpeedButton6 = button(GB3, "SpeedButton6", {10, 344, 24, 24}, QStringLiteral("neuen Text in einer Textdatei speichern"),
+                        "save.svg", {21, 21});
+  Label1 = label(GB3, "Label1", QStringLiteral("[ESC] drückem um zur Texteingabe zurückzukehren"), {89, 341});
+  Label1->setEnabled(false);
+  Label2 = label(GB3, "Label2", QStringLiteral("( Text wird automatisch in die Zwischenablage kopiert )"), {81, 358});
+  Label2->setEnabled(false);
+  SBback = button(GB3, "SBback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg", {20, 16});
+  GB3->setEnabled(false);
+  GB3->hide();
+
+  // Information box, likewise laid below until FormCreate.
+  GBInfo = groupBox("GBInfo", QStringLiteral(" Programminfo :  "), {5, 400, 532, 380});
+  LTimerCount = label(GBInfo, "LTimerCount", QStringLiteral("0"), {32, 24});
+  LTimerCount->hide();
+  const QFont infoFont = PixelFont(Verdana, 15);
+  auto infoLine = [&](const char* name, int top) {
+    QLabel* l = label(GBInfo, name, QString(), {76, top});
+    l->setFont(infoFont);
+    SetTextColour(l, InfoLineColour);
+    l->hide();
+    return l;
+  };
+  Li1 = infoLine("Li1", 52);
+  Li2 = infoLine("Li2", 84);
+  Li3 = infoLine("Li3", 140);
+  Li5 = infoLine("Li5", 204);
+  Li6 = infoLine("Li6", 236);
+  SBHP = button(GBInfo, "SBHP", {440, 202, 81, 26}, QStringLiteral("Homepage aufrufen"), "homepage.svg", {21, 21});
+  SBHP->hide();
+  SBMail = button(GBInfo, "SBMail", {440, 234, 81, 26}, QStringLiteral("E-Mail senden"), "mail.svg", {21, 21});
+  SBMail->hide();
+  LabRel = label(GBInfo, "LabRel", QStringLiteral("Released: 2005-01-10"), {12, 356});
+  LabRel->setEnabled(false);
+  LabRel->hide();
+  SBInfoback = button(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg",
+                      {20, 16});
+  SBInfoback->hide();
+  GBInfo->setEnabled(false);
+  GBInfo->hide();
+
+  // Components without a place on the window.
+  const QString filters = QStringLiteral("Textdateien (*.txt);;alle Dateien (*.*)");
+  OpenDialog = new QFileDialog(this, QStringLiteral("Textdatei öffnen"), QString(), filters);
+  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog->setDefaultSuffix(QStringLiteral("txt"));
+  SaveDialog = new QFileDialog(this, QStringLiteral("Text in Datei speichern"), QString(), filters);
+  SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+  for (QFileDialog* dialog : {OpenDialog, SaveDialog}) dialog->setWindowModality(Qt::ApplicationModal);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(60);
+
+  setTabOrder(MemoIn, EditCount);
+  setTabOrder(EditCount, CBAuswahl);
+  setTabOrder(CBAuswahl, Edit1);
+  setTabOrder(Edit1, Edit2);
+  setTabOrder(Edit2, CBlettersize);
+  setTabOrder(CBlettersize, MemoOut);
+  MemoIn->setFocus();
+}
+
+void TFZeilomat::WireEvents() {
+  // Every handler runs through RunHandler: what it throws is shown in the error box.
+  auto on = [this](auto* sender, auto signal, void (TFZeilomat::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler(this, [this, handler] { (this->*handler)(); }); });
+  };
+  on(CBAuswahl, &QComboBox::activated, &TFZeilomat::CBAuswahlSelect);
+  on(SpeedButton1, &QToolButton::clicked, &TFZeilomat::SpeedButton1Click);
+  on(SBback, &QToolButton::clicked, &TFZeilomat::SBbackClick);
+  on(SpeedButton2, &QToolButton::clicked, &TFZeilomat::SpeedButton2Click);
+  on(SBInfoback, &QToolButton::clicked, &TFZeilomat::SBInfobackClick);
+  on(SpeedButton3, &QToolButton::clicked, &TFZeilomat::SpeedButton3Click);
+  on(SpeedButton4, &QToolButton::clicked, &TFZeilomat::SpeedButton4Click);
+  on(SpeedButton7, &QToolButton::clicked, &TFZeilomat::SpeedButton7Click);
+  on(SpeedButton6, &QToolButton::clicked, &TFZeilomat::SpeedButton6Click);
+  on(EditCount, &QLineEdit::textChanged, &TFZeilomat::EditCountChange);
+  on(SpeedButton5, &QToolButton::clicked, &TFZeilomat::SpeedButton5Click);
+  on(Timer1, &QTimer::timeout, &TFZeilomat::Timer1Timer);
+  on(SBHP, &QToolButton::clicked, &TFZeilomat::SBHPClick);
+  on(SBMail, &QToolButton::clicked, &TFZeilomat::SBMailClick);
+  MemoIn->installEventFilter(this);
+  MemoOut->installEventFilter(this);
+}
+
+void TFZeilomat::FormCreate() {
+  CBAuswahl->setCurrentIndex(0);
+  GB3->move(5, GB3->y());
+  CBAuswahlSelect();
+  GBInfo->move(GBInfo->x(), 5);
+  for (QLabel* line : {Li1, Li2, Li5, Li3, Li6}) SetLabelText(line, QString());
+}
+
+void TFZeilomat::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (firstShow_ && !parentWidget()) {
+    firstShow_ = false;
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  }
+}
+
+void TFZeilomat::SetLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
+void TFZeilomat::SetLabelKeepingRightEdge(QLabel* label, const QString& text) {
+  const int right = label->x() + label->width();
+  SetLabelText(label, text);
+  label->move(right - label->width(), label->y());
+}
+
+// ---- Parameter panel ------------------------------------------------------------------------
+
+void TFZeilomat::CBAuswahlSelect() {
+  QWidget* const controls[] = {Lab1, Edit1, Lab2, Edit2, CBlettersize};
+  for (QWidget* w : controls) {
+    w->hide();
+    w->setEnabled(false);
+  }
+  const int index = CBAuswahl->currentIndex();
+  if (index < 0 || index >= OperationCount) return;
+  const OperationInfo& op = OperationCatalogue[static_cast<std::size_t>(index)];
+  auto showControl = [](QWidget* w) {
+    w->show();
+    w->setEnabled(true);
+  };
+  if (op.Text1 != ParamRole::None) {
+    showControl(Lab1);
+    showControl(Edit1);
+    SetLabelKeepingRightEdge(Lab1, EngineToQt(op.Label1));
+  }
+  if (op.Text2 != ParamRole::None) {
+    showControl(Lab2);
+    showControl(Edit2);
+    SetLabelKeepingRightEdge(Lab2, EngineToQt(op.Label2));
+  }
+  if (op.MatchCase) showControl(CBlettersize);
+}
+
+// ---- Views and the run ----------------------------------------------------------------------
+
+void TFZeilomat::SpeedButton1Click() {
+  GB3->setEnabled(true);
+  GB3->show();
+  MemoOut->clear();
+
+  TransformResult result;
+  {
+    WaitCursor wait;
+    const std::string input = AreaEngineText(MemoIn);
+    const std::vector<std::string_view> lines = SplitLines(input);
+    const OperationParams params{ToEngineText(Edit1->text()), ToEngineText(Edit2->text()), CBlettersize->isChecked()};
+    result = TransformLines(CBAuswahl->currentIndex(), lines, params);
+  }
+  if (result.Message) ShowMessageBox(this, EngineToQt(*result.Message));
+  if (!result.OutputLines.empty()) {
+    WaitCursor wait;
+    // One step for the whole output: appending line by line would take minutes on large texts.
+    MemoOut->setPlainText(FromEngineText(result.OutputLines.Text()));
+  }
+
+  GB1->setEnabled(false);
+  GB2->setEnabled(false);
+  GB1->hide();
+  GB2->hide();
+  MemoOut->setFocus();
+}
+
+void TFZeilomat::CopyAreaToClipboard(QPlainTextEdit* area) {
+  area->selectAll();
+  const QString text = AreaText(area);
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TFZeilomat::SBbackClick() {
+  GB1->setEnabled(true);
+  GB2->setEnabled(true);
+  GB3->setEnabled(false);
+  GB1->show();
+  GB2->show();
+  GB3->hide();
+  CopyAreaToClipboard(MemoOut);
+  MemoIn->setFocus();
+}
+
+bool TFZeilomat::MemoOutKeyPress(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) return false;
+  SBbackClick();
+  return true;
+}
+
+bool TFZeilomat::MemoInKeyPress(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) return false;
+  close();
+  return true;
+}
+
+bool TFZeilomat::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == MemoIn || watched == MemoOut)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool handled = false;
+    RunHandler(this, [&] { handled = watched == MemoIn ? MemoInKeyPress(key) : MemoOutKeyPress(key); });
+    return handled;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFZeilomat::SpeedButton2Click() {
+  GBInfo->setEnabled(true);
+  GBInfo->show();
+  GB1->setEnabled(false);
+  GB1->hide();
+  GB2->setEnabled(false);
+  GB2->hide();
+  for (QLabel* line : {Li1, Li2, Li3, Li5, Li6}) line->show();
+  if (LTimerCount->text() != TimerFinished && !Timer1->isActive()) Timer1->start();
+}
+
+void TFZeilomat::SBInfobackClick() {
+  GBInfo->setEnabled(false);
+  GBInfo->hide();
+  GB1->setEnabled(true);
+  GB1->show();
+  GB2->setEnabled(true);
+  GB2->show();
+}
+
+// ---- Text tools and counter -----------------------------------------------------------------
+
+void TFZeilomat::SpeedButton3Click() {
+  if (OpenDialog->exec() != QDialog::Accepted) return;
+  const QStringList files = OpenDialog->selectedFiles();
+  if (files.isEmpty()) return;
+  const QString path = files.first();
+  OpenDialog->selectFile(path);
+  if (!QFileInfo(path).isFile()) return;
+  WaitCursor wait;
+  const QString text = LoadTextFile(path);
+  MemoIn->setPlainText(text);
+}
+
+void TFZeilomat::SpeedButton4Click() {
+  MemoIn->selectAll();
+  MemoIn->paste();
+}
+
+void TFZeilomat::SpeedButton7Click() { CopyAreaToClipboard(MemoIn); }
+
+void TFZeilomat::SpeedButton6Click() {
+  if (SaveDialog->exec() != QDialog::Accepted) return;
+  const QStringList files = SaveDialog->selectedFiles();
+  if (files.isEmpty()) return;
+  const QString path = files.first();
+  SaveDialog->selectFile(path);
+  WaitCursor wait;
+  SaveTextFile(path, AreaText(MemoOut));
+}
+
+void TFZeilomat::EditCountChange() {
+  const QString text = EditCount->text();
+  const QList<uint> chars = text.toUcs4();
+  if (chars.size() >= 256) {
+    // Setting the text runs this handler again, which then only updates the count.
+    EditCount->setText(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 255));
+    return;
+  }
+  SetLabelText(LCount, QString::number(chars.size()) + QStringLiteral(" Zeichen"));
+}
+
+void TFZeilomat::SpeedButton5Click() {
+  EditCount->clear();
+  QString text = QGuiApplication::clipboard()->text();
+  // A one-line field takes the clipboard text up to its first line break.
+  const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n\u2028\u2029]")));
+  if (end >= 0) text.truncate(end);
+  if (!text.isEmpty()) EditCount->insert(text);
+}
+
+// ---- Information view -----------------------------------------------------------------------
+
+void TFZeilomat::Timer1Timer() {
+  bool ok = false;
+  const int v = LTimerCount->text().toInt(&ok);
+  if (!ok) {
+    Timer1->stop();
+    return;
+  }
+  const InfoSchedule& s = Schedule();
+  LTimerCount->setText(v >= s.FinalTick() ? TimerFinished : QString::number(v + 1));
+
+  QLabel* const lines[] = {Li1, Li2, Li3, Li5, Li6};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const int typed = v - s.start[i];
+    if (typed >= 0 && typed < s.length[i])
+      SetLabelText(lines[i], InfoLineText(static_cast<int>(i)).left(typed + 1));
+  }
+  if (v == s.ReleaseTick()) LabRel->show();
+  if (v == s.HomepageTick()) SBHP->show();
+  if (v == s.MailTick()) SBMail->show();
+  if (v == s.BackTick()) SBInfoback->show();
+  if (v >= s.FinalTick()) Timer1->stop();
+}
+
+void TFZeilomat::SBHPClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(config::HomepageAddress))); }
+
+void TFZeilomat::SBMailClick() {
+  QDesktopServices::openUrl(
+      QUrl(QStringLiteral("mailto:") + QString::fromUtf8(config::MailAddress) + QStringLiteral("?subject=Zeilomat 2")));
+}
