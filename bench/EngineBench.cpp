@@ -1,0 +1,156 @@
+// Throughput of the engine on the generated corpus: every operation, the line model and the
+// file reading rule. Extra flag: --corpus_lines=N (default 1000000) for a quick run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Corpus.h"
+#include "Locale.h"
+#include "Operations.h"
+#include "TextFormat.h"
+
+namespace {
+
+using namespace zeilomat;
+
+std::size_t gCorpusLines = 1'000'000;
+
+struct Corpus {
+  std::string bytes;                    // as a file holds it
+  std::string unixBytes;                // the same text with LF breaks, which the reading rule converts
+  std::string text;                     // after the reading rule
+  std::vector<std::string_view> lines;  // split once, outside every timed loop
+};
+
+const Corpus& TheCorpus() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    c.bytes = bench::MakeCorpus({.lines = gCorpusLines});
+    c.unixBytes.reserve(c.bytes.size());
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      if (!(c.bytes[i] == '\r' && i + 1 < c.bytes.size() && c.bytes[i + 1] == '\n')) c.unixBytes.push_back(c.bytes[i]);
+    }
+    c.text = TextFromFileBytes(c.bytes);
+    c.lines = SplitLines(c.text);
+    return c;
+  }();
+  return corpus;
+}
+
+void BM_TextFromFileBytes(benchmark::State& state, bool unix) {
+  const std::string& bytes = unix ? TheCorpus().unixBytes : TheCorpus().bytes;
+  for (auto _ : state) {
+    std::string text = TextFromFileBytes(bytes);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_SplitLines(benchmark::State& state) {
+  const std::string& text = TheCorpus().text;
+  for (auto _ : state) {
+    auto lines = SplitLines(text);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+struct Case {
+  std::int32_t kind;
+  std::string variant;
+  OperationParams params;
+};
+
+void BM_Transform(benchmark::State& state, const Case& c) {
+  const Corpus& corpus = TheCorpus();
+  const std::span<const std::string_view> lines(corpus.lines);
+  std::size_t outBytes = 0;
+  for (auto _ : state) {
+    TransformResult result = TransformLines(c.kind, lines, c.params);
+    if (result.Message) {
+      state.SkipWithError("the operation refused its parameters");
+      break;
+    }
+    outBytes = result.OutputLines.Text().size();
+    benchmark::DoNotOptimize(result.OutputLines.Text().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(corpus.text.size()));
+  state.counters["out_MB"] = static_cast<double>(outBytes) / 1e6;
+}
+
+std::vector<Case> Cases() {
+  auto p = [](std::string t1, std::string t2 = {}, bool matchCase = true) {
+    return OperationParams{std::move(t1), std::move(t2), matchCase};
+  };
+  return {
+      {0, "n3", p("3")},
+      {1, "n3", p("3")},
+      {2, "n2_colon", p("2", ":")},
+      {3, "n2_colon", p("2", ":")},
+      {4, "XY", p("XY")},
+      {5, "XY", p("XY")},
+      {6, "XY_colon", p("XY", ":")},
+      {7, "XY_colon", p("XY", ":")},
+      {8, "colon", p(":")},
+      {9, "colon", p(":")},
+      {10, "ab_X_case", p("ab", "X", true)},
+      {10, "ab_X_nocase", p("ab", "X", false)},
+      {11, "ab_X_case", p("ab", "X", true)},
+      {11, "ab_X_nocase", p("ab", "X", false)},
+      {12, "dot_blank", p(". ")},
+      {13, "", p("")},
+      {14, "", p("")},
+      {15, "", p("")},
+      {16, "de_DE", p("")},
+      {17, "tag_case", p("tag", "", true)},
+      {17, "tag_nocase", p("tag", "", false)},
+      {18, "tag_case", p("tag", "", true)},
+      {18, "tag_nocase", p("tag", "", false)},
+  };
+}
+
+// Consumes --corpus_lines=N, which Google Benchmark does not know.
+void ParseOwnFlags(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    constexpr std::string_view flag = "--corpus_lines=";
+    if (std::string_view(argv[i]).starts_with(flag)) {
+      gCorpusLines = std::strtoull(argv[i] + flag.size(), nullptr, 10);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ParseOwnFlags(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The comparison with GNU sort runs in a German locale; pin the same collation here.
+  SetCollationLocale("de_DE");
+
+  benchmark::RegisterBenchmark("TextFromFileBytes/crlf", BM_TextFromFileBytes, false)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TextFromFileBytes/lf", BM_TextFromFileBytes, true)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SplitLines", BM_SplitLines)->Unit(benchmark::kMillisecond);
+  static const std::vector<Case> cases = Cases();
+  for (const Case& c : cases) {
+    std::string name = "Transform/";
+    if (c.kind < 10) name += '0';
+    name += std::to_string(c.kind) + "_" + std::string(OperationCatalogue[static_cast<std::size_t>(c.kind)].Name);
+    if (!c.variant.empty()) name += "/" + c.variant;
+    benchmark::RegisterBenchmark(name.c_str(), BM_Transform, c)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
