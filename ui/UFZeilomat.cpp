@@ -29,6 +29,9 @@
 #include "TextPrimitives.h"
 #include "ZeilomatConfig.h"
 
+// The pictures live in this static library; its users must not have to register them.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+
 using namespace zeilomat;
 using namespace zeilomat::ui;
 
@@ -111,6 +114,7 @@ const QString TimerFinished = QStringLiteral("_");
 }  // namespace
 
 TFZeilomat::TFZeilomat(QWidget* parent) : QWidget(parent) {
+  InitIconResources();
   InstallFontSubstitutes();
   BuildControls();
   WireEvents();

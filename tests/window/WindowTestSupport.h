@@ -1,0 +1,51 @@
+#pragma once
+// What the window tests share: finding controls by name, answering modal boxes, engine bytes.
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "UFZeilomat.h"
+
+// Finds a control by its object name, failing the test when there is none.
+#define FIND(Type, var, window, name)                     \
+  auto* var = (window).findChild<Type*>(QStringLiteral(name)); \
+  QVERIFY2(var != nullptr, "no control named " name)
+
+// Runs `answer` on the next modal widget as soon as it is open (the box of a handler that is
+// about to block in exec()). `seen` tells afterwards whether one came.
+inline void AnswerNextModal(std::function<void(QWidget*)> answer, std::shared_ptr<bool> seen = {}) {
+  auto* poll = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, seen, started] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      poll->stop();
+      poll->deleteLater();
+      if (seen) *seen = true;
+      answer(modal);
+    } else if (started->elapsed() > 10000) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start(10);
+}
+
+// A window as a user meets it: created, shown and active.
+struct ShownWindow {
+  TFZeilomat window;
+  ShownWindow() {
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
+  }
+};
+
+inline QString Bytes(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
