@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in fuzz/corpus/ from the engine's documented example cases.
+
+fuzz_transform reads its input through FuzzedDataProvider, so its seeds are encoded here the way
+that class decodes them: integers are taken from the end (most significant byte first), strings
+from the front, each ended by a backslash and one other byte, a backslash itself doubled.
+Run it again after changing the input layout of fuzz_transform.cpp.
+"""
+
+import pathlib
+import shutil
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+def cp(text):
+    return text.encode("cp1252")
+
+
+def fdp_string(data):
+    return data.replace(b"\\", b"\\\\") + b"\\\n"
+
+
+def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, wide_number=False):
+    """number: Text1 as a number (the small range unless wide_number); text2 of one byte is sent
+    as a byte; a kind outside -1..19 is sent as a full int32."""
+    front = b""
+    back = []  # in the order the target consumes them
+    flags = 1 if match_case else 0
+    if -1 <= kind <= 19:
+        back.append(kind + 1)
+    else:
+        back.append(252)
+    if number is not None:
+        flags |= (2 if wide_number else 1) << 1
+    if len(text2) == 1:
+        flags |= 8
+    back.append(flags)
+    if not -1 <= kind <= 19:
+        back += list((kind + 2**31).to_bytes(4, "big"))
+    if number is None:
+        front += fdp_string(text1)
+    elif wide_number:
+        back += list((number + 2**31).to_bytes(4, "big"))
+    else:
+        back += list((number + 64).to_bytes(2, "big"))
+    if len(text2) == 1:
+        back.append(text2[0])
+    else:
+        front += fdp_string(text2)
+    front += b"".join(fdp_string(line) for line in lines)
+    return front + bytes(reversed(back))
+
+
+AB, ABC, ABCD = cp("ab:cd"), cp("a:b:c"), cp("abcd")
+
+SEEDS = {
+    "fuzz_transform": {
+        "delete_at_start_2": transform(0, [AB, b""], number=2),
+        "delete_at_end_1": transform(1, [AB, ABCD], number=1),
+        "delete_before_char_minus_2": transform(2, [AB, ABC, ABCD], text2=b":", number=-2),
+        "delete_before_char_min_int": transform(2, [AB, b":ab"], text2=b":", number=-2**31, wide_number=True),
+        "delete_after_char_minus_9": transform(3, [AB, ABC, ABCD], text2=b":", number=-9),
+        "insert_before_char": transform(6, [AB, cp(":ab"), ABC, ABCD, b""], text1=b"XY", text2=b":"),
+        "insert_after_char": transform(7, [AB, cp("ab:"), ABCD], text1=b"XY", text2=b":"),
+        "delete_all_before_char": transform(8, [AB, ABC, cp(":ab"), cp("ab:")], text1=b":"),
+        "delete_all_after_blank": transform(9, [cp("foo bar baz"), cp("aXbxc")], text1=b" "),
+        "replace_once_ignore_case": transform(10, [cp("ABcab"), cp("abcabc"), b""], cp("ab"), cp("X"), False),
+        "replace_all_umlaut_ignore_case": transform(11, [cp("Ärger über Äpfel")], cp("ä"), cp("ae"), False),
+        "replace_all_sharp_s": transform(11, [cp("Straße STRASSE"), cp("aaaaa")], cp("straße"), cp("Weg"), False),
+        "number_lines": transform(12, [cp("eins"), b"", cp("drei")], text1=cp(". ")),
+        "capitalize_words": transform(15, [cp("hallo welt(test) foo-bar x.y"), cp("x{y}z a_b"),
+                                                 cp("über öl; das ende"), cp("Grüße aus Köln")]),
+        "sort_german": transform(16, [cp(s) for s in ["Zebra", "Äpfel", "apfel", "Apfelsine", "Banane",
+                                                       "Apfel", "", "apfel"]]),
+        "filter_containing": transform(17, [cp(s) for s in ["Montag", "TAGEBUCH", "Nacht", ""]], cp("tag"),
+                                       match_case=False),
+        "filter_not_containing_umlaut": transform(18, [cp("Über uns"), cp("darüber")], cp("über"),
+                                                  match_case=False),
+        "filter_empty_text": transform(17, [cp("Montag")]),
+        "kind_out_of_range": transform(1000000, [AB], text1=b"1"),
+    },
+    "fuzz_parseint": {
+        name: text.encode("ascii")
+        for name, text in {
+            "leading_blanks": "  42", "dollar": "$2A", "x_lower": "x2a",
+            "zero_x_upper": "0X2A", "trailing_blank": "42 ", "blank_after_sign": "- 42", "max": "2147483647",
+            "min": "-2147483648", "max_plus_one": "2147483648", "hex_minus_one": "$FFFFFFFF",
+            "hex_negated": "-$FFFFFFFF", "hex_nine_digits": "$100000000", "leading_zeros": "0000007",
+        }.items()
+    },
+    "fuzz_textformat": {
+        "lone_lf": b"eins\nzwei\n",
+        "crlf": b"eins\r\nzwei\r\n\r\n",
+        "lone_cr_and_lf_cr": b"a\rb\n\rc\r",
+        "nul_in_second_line": b"eins\r\nzw\0ei\r\ndrei\n",
+        "utf8_bom": "\ufeffGrüße\r\n".encode("utf-8"),
+        "line_of_5000": b"x" * 5000 + b"\r\nkurz\r\n",
+    },
+    "fuzz_cp1252": {
+        "all_bytes": bytes(range(256)),
+        "german_text": cp("Grüße aus Köln für 5 €"),
+        "utf16_with_surrogates": "Grüße €".encode("utf-16-le") + "\U0001F600".encode("utf-16-le") + b"\x00\xd8",
+        "utf8_text": "Grüße aus Köln".encode("utf-8"),
+    },
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = CORPUS / target
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        for name, data in seeds.items():
+            (folder / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
