@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TestText.h"
+#include "TextFormat.h"
+
+using namespace zeilomat;
+using zeilomat::test::RowName;
+
+namespace {
+
+using zeilomat::test::PrintTo;
+
+using namespace std::string_literals;
+
+std::vector<std::string> Split(std::string_view text) {
+  const auto views = SplitLines(text);
+  return {views.begin(), views.end()};
+}
+
+// ---- Line model -------------------------------------------------------------------------------
+
+struct SplitRow {
+  const char* name;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+class SplitLinesTest : public testing::TestWithParam<SplitRow> {};
+
+TEST_P(SplitLinesTest, SplitsAtCrLf) { EXPECT_EQ(Split(GetParam().text), GetParam().lines); }
+
+std::string Long(std::size_t n) { return std::string(n, 'x'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitLinesTest,
+    testing::Values(SplitRow{"Empty", "", {}}, SplitRow{"NoBreak", "a", {"a"}},
+                    SplitRow{"TrailingBreakDropped", "a\r\n", {"a"}},
+                    SplitRow{"OnlyOneEmptyPieceDropped", "a\r\n\r\n", {"a", ""}},
+                    SplitRow{"OnlyABreak", "\r\n", {""}}, SplitRow{"TwoBreaks", "\r\n\r\n", {"", ""}},
+                    SplitRow{"InnerEmptyLine", "a\r\n\r\nb", {"a", "", "b"}},
+                    SplitRow{"LoneCrStays", "a\rb\r\n", {"a\rb"}}, SplitRow{"LoneLfStays", "a\nb", {"a\nb"}},
+                    SplitRow{"LfCrIsNoBreak", "a\n\rb", {"a\n\rb"}}, SplitRow{"TrailingLoneCr", "a\r", {"a\r"}},
+                    SplitRow{"CrBeforeCrLf", "a\r\r\nb", {"a\r", "b"}},
+                    SplitRow{"BlanksAndTabsKept", " \ta \r\n\t", {" \ta ", "\t"}},
+                    SplitRow{"NulIsACharacter", "a\0b\r\n"s, {"a\0b"s}},
+                    SplitRow{"LineOf4096Kept", Long(4096) + "\r\ny", {Long(4096), "y"}},
+                    SplitRow{"LineOf4097Cut", Long(4097) + "\r\ny", {Long(4096), "y"}},
+                    SplitRow{"LineOf5000Cut", Long(5000) + "\r\n", {Long(4096)}},
+                    SplitRow{"LastLineCut", "a\r\n" + Long(5000), {"a", Long(4096)}}),
+    RowName{});
+
+TEST(JoinLines, EveryLineGetsCrLf) {
+  const std::vector<std::string_view> lines = {"a", "", "b"};
+  EXPECT_EQ(JoinLines(lines), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(JoinLines({}), "");
+  const std::vector<std::string_view> oneEmpty = {""};
+  EXPECT_EQ(JoinLines(oneEmpty), "\r\n");
+}
+
+TEST(JoinLines, ReadsBackAsTheSameLines) {
+  const std::vector<std::string> lines = {"", "a", "", " b ", "", ""};
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  EXPECT_EQ(Split(JoinLines(views)), lines);
+}
+
+// ---- Text file reading ------------------------------------------------------------------------
+
+struct FileRow {
+  const char* name;
+  std::string bytes;
+  std::string text;
+};
+
+class TextFromFileBytesTest : public testing::TestWithParam<FileRow> {};
+
+TEST_P(TextFromFileBytesTest, NormalisesBreaks) { EXPECT_EQ(TextFromFileBytes(GetParam().bytes), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TextFromFileBytesTest,
+    testing::Values(FileRow{"Empty", "", ""}, FileRow{"CrLfKept", "a\r\nb\r\n", "a\r\nb\r\n"},
+                    FileRow{"LoneLf", "a\nb\n", "a\r\nb\r\n"}, FileRow{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
+                    FileRow{"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
+                    FileRow{"CrCrLfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb"},
+                    FileRow{"LfLf", "\n\n", "\r\n\r\n"}, FileRow{"CrLfCrLf", "\r\n\r\n", "\r\n\r\n"},
+                    FileRow{"Mixed", "a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd"},
+                    FileRow{"NulEndsText", "a\r\nb\0c\r\n"s, "a\r\nb"}, FileRow{"NulFirst", "\0abc"s, ""},
+                    FileRow{"CrJustBeforeNul", "a\r\0\n"s, "a\r\n"},
+                    FileRow{"ByteOrderMarkKept", "\xEF\xBB\xBFz\n", "\xEF\xBB\xBFz\r\n"},
+                    FileRow{"HighBytesKept", "\x80\xE4\xFF\x81", "\x80\xE4\xFF\x81"},
+                    FileRow{"TabsAndBlanksKept", " \t x \t\n", " \t x \t\r\n"},
+                    FileRow{"LongLineNotCut", Long(5000) + "\n", Long(5000) + "\r\n"}),
+    RowName{});
+
+TEST(TextFromFileBytes, LfFileGivesTheSameLinesAsCrLfFile) {
+  const std::string lf = TextFromFileBytes("eins\nzwei\n\ndrei\n");
+  const std::string crlf = TextFromFileBytes("eins\r\nzwei\r\n\r\ndrei\r\n");
+  EXPECT_EQ(lf, crlf);
+  EXPECT_EQ(Split(lf), (std::vector<std::string>{"eins", "zwei", "", "drei"}));
+}
+
+}  // namespace
