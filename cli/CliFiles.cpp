@@ -98,10 +98,22 @@ void WriteFileReplacing(const std::string& path, std::string_view data) {
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) CreateFailed(path, EISDIR);
 
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string temp = (dir == "/" ? "" : dir) + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) +
-                     ".zeilomat-XXXXXX";
+  // A device or pipe (/dev/null, /dev/stdout) is written in place: a rename would replace the node.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) CreateFailed(path, errno);
+    const bool ok = WriteAllTo(fd, data);
+    if (::close(fd) != 0 || !ok) WriteFailed();
+    return;
+  }
+
+  // Through a symbolic link the file it names is replaced, not the link.
+  const std::string target = exists ? FullPath(path) : path;
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  // The name is shortened so that the temporary name stays within the file system's limit.
+  std::string temp = (dir == "/" ? "" : dir) + "/." +
+                     target.substr(slash == std::string::npos ? 0 : slash + 1, 200) + ".zeilomat-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) CreateFailed(path, errno);
 
@@ -121,7 +133,7 @@ void WriteFileReplacing(const std::string& path, std::string_view data) {
     ::unlink(temp.c_str());
     WriteFailed();
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
     CreateFailed(path, error);
