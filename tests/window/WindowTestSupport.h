@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -18,24 +19,31 @@
   auto* var = (window).findChild<Type*>(QStringLiteral(name)); \
   QVERIFY2(var != nullptr, "no control named " name)
 
-// Runs `answer` on the next modal widget as soon as it is open (the box of a handler that is
-// about to block in exec()). `seen` tells afterwards whether one came.
-inline void AnswerNextModal(std::function<void(QWidget*)> answer, std::shared_ptr<bool> seen = {}) {
+// Runs `answer` on the next modal widget of type T as soon as it is open (the box or dialog of a
+// handler that is about to block in exec()). `seen` tells afterwards whether one came. Delete the
+// returned poller when no modal widget is to come, so that it cannot answer a later test's.
+template <typename T = QWidget>
+QPointer<QTimer> AnswerNext(std::function<void(T*)> answer, std::shared_ptr<bool> seen = {}) {
   auto* poll = new QTimer;
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
   QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, seen, started] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
       poll->stop();
       poll->deleteLater();
       if (seen) *seen = true;
       answer(modal);
-    } else if (started->elapsed() > 10000) {
+    } else if (started->elapsed() > 30000) {
       poll->stop();
       poll->deleteLater();
     }
   });
   poll->start(10);
+  return poll;
+}
+
+inline void AnswerNextModal(std::function<void(QWidget*)> answer, std::shared_ptr<bool> seen = {}) {
+  AnswerNext<QWidget>(std::move(answer), std::move(seen));
 }
 
 // A window as a user meets it: created, shown and active.

@@ -1,0 +1,364 @@
+// Loading, pasting, copying and saving text, the error boxes, and the character counter.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <csignal>
+
+#include "TextBridge.h"
+#include "TextFiles.h"
+#include "WindowTestSupport.h"
+
+using zeilomat::ui::AreaText;
+using zeilomat::ui::FileError;
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Answers the next file dialog with `path`, typed into its name field as a user does; an empty
+// path cancels it.
+void AnswerFileDialog(const QString& path, std::shared_ptr<bool> seen = std::make_shared<bool>(),
+                      bool viaAccept = false) {
+  AnswerNext<QFileDialog>(
+      [path, viaAccept](QFileDialog* dialog) {
+        if (path.isEmpty()) return dialog->reject();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY2(name, "the dialog has a name field");
+        name->setText(path);
+        // done() returns the name as typed; accept() checks it first, as the dialog's OK button does.
+        if (viaAccept) static_cast<QDialog*>(dialog)->accept();
+        else static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+      },
+      seen);
+}
+
+struct BoxSeen {
+  bool seen = false;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers the error box that follows a file dialog.
+QPointer<QTimer> AnswerErrorBox(std::shared_ptr<BoxSeen> box) {
+  return AnswerNext<QMessageBox>([box](QMessageBox* mb) {
+    box->seen = true;
+    box->title = mb->windowTitle();
+    box->text = mb->text();
+    box->icon = mb->icon();
+    mb->buttons().first()->click();
+  });
+}
+
+}  // namespace
+
+class FileToolsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(dir.isValid()); }
+
+  void load_data();
+  void load();
+  void loadRunSaveKeepsEveryByte();
+  void saveEmptyOutputAndReplace();
+  void cancelChangesNothing();
+  void folderChosenToLoadIsIgnored();
+  void vanishedFileMessage();
+  void tooLargeForTheInputArea();
+  void saveIntoMissingFolderShowsCreateBox();
+  void failedWriteKeepsOldFile();
+  void pasteAndCopy();
+  void counter();
+
+ private:
+  QTemporaryDir dir;
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+void FileToolsTest::load_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");  // MemoIn afterwards, CR LF between lines
+  QTest::newRow("LF only") << QByteArray("a\nb\n") << "a\r\nb\r\n";
+  QTest::newRow("CR only") << QByteArray("a\rb") << "a\r\nb";
+  QTest::newRow("mixed breaks") << QByteArray("a\r\nb\rc\nd") << "a\r\nb\r\nc\r\nd";
+  QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << "a\r\n\r\nb";
+  QTest::newRow("NUL in the second line") << QByteArray("one\r\ntw\0o\r\nthree", 16) << "one\r\ntw";
+  QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBFx") << QStringLiteral("\u00EF\u00BB\u00BFx");
+  QTest::newRow("empty file") << QByteArray() << "";
+  QTest::newRow("long line stays whole") << QByteArray(5000, 'y') << QString(5000, QLatin1Char('y'));
+}
+
+void FileToolsTest::load() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  const QString path = Path("load.txt");
+  WriteFile(path, bytes);
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(QToolButton, load, w, "SpeedButton3");
+  memoIn->setPlainText(QStringLiteral("replaced whole"));
+  auto seen = std::make_shared<bool>(false);
+  AnswerFileDialog(path, seen);
+  QTest::mouseClick(load, Qt::LeftButton);
+  QVERIFY(*seen);
+  QCOMPARE(AreaText(memoIn), text);
+}
+
+void FileToolsTest::loadRunSaveKeepsEveryByte() {
+  QByteArray bytes;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\r' && b != '\n') bytes.append(static_cast<char>(b));
+  const QString in = Path("bytes.txt"), out = Path("bytes-out.txt");
+  WriteFile(in, bytes + "\r\n" + bytes);
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QComboBox, list, w, "CBAuswahl");
+  FIND(QLineEdit, edit1, w, "Edit1");
+  FIND(QToolButton, save, w, "SpeedButton6");
+  AnswerFileDialog(in);
+  w.SpeedButton3Click();
+  list->setCurrentIndex(5);
+  emit list->activated(5);
+  edit1->setText(QStringLiteral("\u00E4"));  // ä
+  w.SpeedButton1Click();
+  AnswerFileDialog(out);
+  QTest::mouseClick(save, Qt::LeftButton);
+  QCOMPARE(ReadFile(out), bytes + "\xE4\r\n" + bytes + "\xE4\r\n");
+}
+
+void FileToolsTest::saveEmptyOutputAndReplace() {
+  const QString path = Path("old.txt");
+  WriteFile(path, "earlier content");
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QLineEdit, edit1, w, "Edit1");
+  edit1->setText(QStringLiteral("1"));
+  w.SpeedButton1Click();  // empty input: empty output
+  AnswerFileDialog(path);
+  w.SpeedButton6Click();
+  QCOMPARE(QFileInfo(path).size(), 0);
+  // A name typed without an extension gets ".txt".
+  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  memoOut->setPlainText(QStringLiteral("x\n"));
+  AnswerFileDialog(Path("noext"), std::make_shared<bool>(), true);
+  w.SpeedButton6Click();
+  QCOMPARE(ReadFile(Path("noext.txt")), QByteArray("x\r\n"));
+}
+
+void FileToolsTest::cancelChangesNothing() {
+  const QString path = Path("keep.txt");
+  WriteFile(path, "keep");
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  memoIn->setPlainText(QStringLiteral("input"));
+  AnswerFileDialog(QString());
+  w.SpeedButton3Click();
+  QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
+  memoOut->setPlainText(QStringLiteral("output"));
+  AnswerFileDialog(QString());
+  w.SpeedButton6Click();
+  QCOMPARE(ReadFile(path), QByteArray("keep"));
+  QCOMPARE(memoOut->toPlainText(), QStringLiteral("output"));
+}
+
+void FileToolsTest::folderChosenToLoadIsIgnored() {
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  memoIn->setPlainText(QStringLiteral("input"));
+  auto box = std::make_shared<BoxSeen>();
+  AnswerFileDialog(dir.path());
+  const QPointer<QTimer> boxAnswer = AnswerErrorBox(box);
+  w.SpeedButton3Click();
+  delete boxAnswer.data();
+  QVERIFY2(!box->seen, "a name that is not an existing file ends the load without a message");
+  QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
+}
+
+void FileToolsTest::vanishedFileMessage() {
+  const QString path = Path("gone.txt");
+  try {
+    zeilomat::ui::LoadTextFile(path);
+    QFAIL("no failure");
+  } catch (const FileError& e) {
+    QCOMPARE(QString::fromUtf8(e.what()),
+             QStringLiteral("Datei %1 kann nicht geöffnet werden. No such file or directory").arg(path));
+  }
+  // A folder handed to the file layer is refused with the same message.
+  try {
+    zeilomat::ui::LoadTextFile(dir.path());
+    QFAIL("no failure");
+  } catch (const FileError& e) {
+    QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(dir.path())));
+  }
+}
+
+void FileToolsTest::tooLargeForTheInputArea() {
+  struct Case {
+    QByteArray bytes;
+    bool fits;
+  };
+  const Case cases[] = {{QByteArray(100, 'a'), true},
+                        {QByteArray(101, 'a'), false},
+                        {QByteArray(51, '\n'), false},  // every LF becomes CR LF: 102 characters
+                        {QByteArray("a\0", 2) + QByteArray(500, 'b'), true}};  // only the text before NUL counts
+  const QString path = Path("big.txt");
+  for (const Case& c : cases) {
+    WriteFile(path, c.bytes);
+    bool refused = false;
+    try {
+      zeilomat::ui::LoadTextFile(path, 100);
+    } catch (const FileError& e) {
+      refused = QString::fromUtf8(e.what()) == QStringLiteral("Text überschreitet Memo-Kapazität");
+    }
+    QCOMPARE(refused, !c.fits);
+  }
+  // In the window: the box, and the input as it was.
+  WriteFile(path, QByteArray(zeilomat::ui::MemoCapacity + 1, 'z'));
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(QToolButton, load, w, "SpeedButton3");
+  memoIn->setPlainText(QStringLiteral("input"));
+  auto box = std::make_shared<BoxSeen>();
+  AnswerFileDialog(path);
+  AnswerErrorBox(box);
+  QTest::mouseClick(load, Qt::LeftButton);
+  QTRY_VERIFY(box->seen);
+  QCOMPARE(box->text, QStringLiteral("Text überschreitet Memo-Kapazität."));
+  QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
+  QFile::remove(path);
+}
+
+void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
+  const QString path = Path("missing/out.txt");
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(QToolButton, save, w, "SpeedButton6");
+  FIND(QLineEdit, edit1, w, "Edit1");
+  edit1->setText(QStringLiteral("1"));
+  w.SpeedButton1Click();
+  memoOut->setPlainText(QStringLiteral("x"));
+  auto box = std::make_shared<BoxSeen>();
+  AnswerFileDialog(path);
+  AnswerErrorBox(box);
+  QTest::mouseClick(save, Qt::LeftButton);
+  QTRY_VERIFY(box->seen);
+  QCOMPARE(box->title, QStringLiteral("Zeilomat v2.1"));
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QCOMPARE(box->text, QStringLiteral("Datei \"%1\" kann nicht erstellt werden. No such file or directory.").arg(path));
+  QVERIFY(!QFileInfo::exists(path));
+  QCOMPARE(memoOut->toPlainText(), QStringLiteral("x"));
+  QVERIFY(!memoOut->parentWidget()->isHidden());
+}
+
+void FileToolsTest::failedWriteKeepsOldFile() {
+  // A child process with a small file-size limit: the write fails part-way, as on a full disk.
+  QTemporaryDir own;
+  const QString path = own.filePath(QStringLiteral("precious.txt"));
+  WriteFile(path, "the user's earlier file");
+  const QString big(1 << 20, QLatin1Char('x'));
+  int fds[2];
+  QVERIFY(pipe(fds) == 0);
+  const pid_t child = fork();
+  QVERIFY(child >= 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string message = "no failure";
+    try {
+      zeilomat::ui::SaveTextFile(path, big);
+    } catch (const FileError& e) {
+      message = e.what();
+    }
+    (void)!write(fds[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  char buffer[256] = {};
+  const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  QCOMPARE(QString::fromUtf8(buffer, n), QStringLiteral("Stream-Schreibfehler"));
+  QCOMPARE(ReadFile(path), QByteArray("the user's earlier file"));
+  QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});  // no temporary left
+}
+
+void FileToolsTest::pasteAndCopy() {
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(QToolButton, paste, w, "SpeedButton4");
+  FIND(QToolButton, copy, w, "SpeedButton7");
+  memoIn->setPlainText(QStringLiteral("old"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("new\r\ntext"));
+  QTest::mouseClick(paste, Qt::LeftButton);
+  QCOMPARE(AreaText(memoIn), QStringLiteral("new\r\ntext"));
+  // Nothing in the clipboard: the text stays, wholly selected.
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(paste, Qt::LeftButton);
+  QCOMPARE(AreaText(memoIn), QStringLiteral("new\r\ntext"));
+  QCOMPARE(memoIn->textCursor().selectedText().size(), memoIn->toPlainText().size());
+  QTest::mouseClick(copy, Qt::LeftButton);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("new\r\ntext"));
+  QCOMPARE(memoIn->textCursor().selectedText().size(), memoIn->toPlainText().size());
+  // An empty input copies nothing.
+  memoIn->clear();
+  QTest::mouseClick(copy, Qt::LeftButton);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("new\r\ntext"));
+}
+
+void FileToolsTest::counter() {
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QLineEdit, edit, w, "EditCount");
+  FIND(QLabel, count, w, "LCount");
+  FIND(QToolButton, fill, w, "SpeedButton5");
+  QCOMPARE(count->text(), QStringLiteral("0 Zeichen"));
+  edit->setText(QString(255, QLatin1Char('a')));
+  QCOMPARE(count->text(), QStringLiteral("255 Zeichen"));
+  edit->setCursorPosition(3);
+  QTest::keyClicks(edit, "B");  // the 256th character, typed in the middle
+  QCOMPARE(edit->text(), QStringLiteral("aaaB") + QString(251, QLatin1Char('a')));
+  QCOMPARE(count->text(), QStringLiteral("255 Zeichen"));
+  QCOMPARE(count->size(), count->sizeHint());
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("erste Zeile\r\nzweite"));
+  QTest::mouseClick(fill, Qt::LeftButton);
+  QCOMPARE(edit->text(), QStringLiteral("erste Zeile"));
+  QCOMPARE(count->text(), QStringLiteral("11 Zeichen"));
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(fill, Qt::LeftButton);
+  QCOMPARE(edit->text(), QString());
+  QCOMPARE(count->text(), QStringLiteral("0 Zeichen"));
+}
+
+QTEST_MAIN(FileToolsTest)
+#include "FileToolsTest.moc"
