@@ -1,0 +1,212 @@
+// The information view: the typewriter schedule, its counter, the homepage and mail buttons.
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "InfoSchedule.h"
+#include "WindowTestSupport.h"
+#include "ZeilomatConfig.h"
+
+using zeilomat::ui::InfoSchedule;
+
+namespace {
+
+// Catches what the buttons hand to the desktop's opener.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+struct Info {
+  QLabel* counter;
+  QTimer* timer;
+  QList<QLabel*> lines;
+  QLabel* release;
+  QToolButton *homepage, *mail, *back;
+};
+
+}  // namespace
+
+class InfoViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void scheduleFollowsTheRule_data();
+  void scheduleFollowsTheRule();
+  void animationByTicks();
+  void secondVisitShowsFinishedPage();
+  void ticksRunWhileABoxIsOpen();
+  void buttonsOpenAddresses();
+  void realTimerRunsTheWholeAnimationOnce();
+
+ private:
+  static bool Find(TFZeilomat& w, Info& info);
+  static void Tick(TFZeilomat& w, int times) {
+    for (int i = 0; i < times; ++i) w.Timer1Timer();
+  }
+};
+
+bool InfoViewTest::Find(TFZeilomat& w, Info& info) {
+  info.counter = w.findChild<QLabel*>(QStringLiteral("LTimerCount"));
+  info.timer = w.findChild<QTimer*>(QStringLiteral("Timer1"));
+  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) info.lines << w.findChild<QLabel*>(QString::fromLatin1(name));
+  info.release = w.findChild<QLabel*>(QStringLiteral("LabRel"));
+  info.homepage = w.findChild<QToolButton*>(QStringLiteral("SBHP"));
+  info.mail = w.findChild<QToolButton*>(QStringLiteral("SBMail"));
+  info.back = w.findChild<QToolButton*>(QStringLiteral("SBInfoback"));
+  return info.counter && info.timer && !info.lines.contains(nullptr) && info.release && info.homepage && info.mail &&
+         info.back;
+}
+
+void InfoViewTest::scheduleFollowsTheRule_data() {
+  QTest::addColumn<QList<int>>("lengths");
+  QTest::addColumn<QList<int>>("starts");
+  QTest::addColumn<QList<int>>("reveals");  // release date, homepage, mail, back, final tick
+  QTest::newRow("standard lengths") << QList<int>{11, 11, 32, 30, 31} << QList<int>{0, 14, 28, 63, 96}
+                                    << QList<int>{129, 132, 135, 138, 139};
+  QTest::newRow("other lengths") << QList<int>{3, 1, 5, 2, 4} << QList<int>{0, 6, 10, 18, 23}
+                                 << QList<int>{29, 32, 35, 38, 39};
+}
+
+void InfoViewTest::scheduleFollowsTheRule() {
+  QFETCH(QList<int>, lengths);
+  QFETCH(QList<int>, starts);
+  QFETCH(QList<int>, reveals);
+  const InfoSchedule s = InfoSchedule::For({lengths[0], lengths[1], lengths[2], lengths[3], lengths[4]});
+  QCOMPARE(QList<int>(s.start.begin(), s.start.end()), starts);
+  QCOMPARE((QList<int>{s.ReleaseTick(), s.HomepageTick(), s.MailTick(), s.BackTick(), s.FinalTick()}), reveals);
+}
+
+void InfoViewTest::animationByTicks() {
+  // The standard configuration, so that the ticks can be checked against the fixed table.
+  QCOMPARE(QString::fromUtf8(zeilomat::config::AuthorName).size(), 15);
+  QCOMPARE(QString::fromUtf8(zeilomat::config::HomepageAddress).size(), 20);
+  QCOMPARE(QString::fromUtf8(zeilomat::config::MailAddress).size(), 23);
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  Info info;
+  QVERIFY(Find(w, info));
+  w.SpeedButton2Click();
+  QVERIFY(info.timer->isActive());
+  info.timer->stop();  // the test drives the ticks itself
+  for (QLabel* line : info.lines) QVERIFY(!line->isHidden() && line->text().isEmpty());
+  QCOMPARE(info.counter->text(), QStringLiteral("0"));
+
+  Tick(w, 11);
+  QCOMPARE(info.lines[0]->text(), QStringLiteral("ZeiLo-Matik"));
+  QCOMPARE(info.counter->text(), QStringLiteral("11"));
+  QCOMPARE(info.lines[0]->x(), 76);
+  QCOMPARE(info.lines[0]->size(), info.lines[0]->sizeHint());
+  Tick(w, 3);
+  QVERIFY(info.lines[1]->text().isEmpty());
+  Tick(w, 1);  // the 15th tick
+  QCOMPARE(info.lines[1]->text(), QStringLiteral("V"));
+  Tick(w, 114);  // ticks 15 to 128 done
+  QCOMPARE(info.lines[4]->text(), QStringLiteral("E-Mail: ") + QString::fromUtf8(zeilomat::config::MailAddress));
+  QVERIFY(info.release->isHidden());
+  Tick(w, 1);
+  QVERIFY(!info.release->isHidden());
+  Tick(w, 3);
+  QVERIFY(!info.homepage->isHidden());
+  QVERIFY(info.mail->isHidden());
+  Tick(w, 3);
+  QVERIFY(!info.mail->isHidden());
+  Tick(w, 2);
+  QVERIFY2(info.back->isHidden(), "not visible before tick 138");
+  QCOMPARE(info.counter->text(), QStringLiteral("138"));
+  Tick(w, 1);
+  QVERIFY(!info.back->isHidden());
+  info.timer->start();
+  Tick(w, 1);
+  QCOMPARE(info.counter->text(), QStringLiteral("_"));
+  QVERIFY(!info.timer->isActive());
+  QCOMPARE(info.lines[2]->text(), QStringLiteral("programmiert von ") + QString::fromUtf8(zeilomat::config::AuthorName));
+  QCOMPARE(info.lines[3]->text(), QStringLiteral("Homepage: ") + QString::fromUtf8(zeilomat::config::HomepageAddress));
+  Tick(w, 1);  // a stray tick after the end changes nothing
+  QCOMPARE(info.counter->text(), QStringLiteral("_"));
+}
+
+void InfoViewTest::secondVisitShowsFinishedPage() {
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  Info info;
+  QVERIFY(Find(w, info));
+  w.SpeedButton2Click();
+  info.timer->stop();
+  Tick(w, 140);
+  QTest::mouseClick(info.back, Qt::LeftButton);
+  QVERIFY(w.findChild<QWidget*>(QStringLiteral("GBInfo"))->isHidden());
+  w.SpeedButton2Click();
+  QVERIFY2(!info.timer->isActive(), "the animation runs once per program run");
+  QCOMPARE(info.lines[0]->text(), QStringLiteral("ZeiLo-Matik"));
+  for (QWidget* item : std::initializer_list<QWidget*>{info.release, info.homepage, info.mail, info.back})
+    QVERIFY(!item->isHidden());
+}
+
+void InfoViewTest::ticksRunWhileABoxIsOpen() {
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  Info info;
+  QVERIFY(Find(w, info));
+  info.timer->setInterval(1);
+  w.SpeedButton2Click();
+  Tick(w, 138);
+  w.SBInfobackClick();
+  QVERIFY2(info.timer->isActive(), "leaving the view does not stop the timer");
+  // A refused run's message box is open while the last ticks are due.
+  QString counterWhileOpen;
+  AnswerNext<QMessageBox>([&](QMessageBox* box) {
+    QTRY_COMPARE(info.counter->text(), QStringLiteral("_"));
+    counterWhileOpen = info.counter->text();
+    box->buttons().first()->click();
+  });
+  w.SpeedButton1Click();  // operation 0 with an empty count: a message
+  QCOMPARE(counterWhileOpen, QStringLiteral("_"));
+  QVERIFY(!info.timer->isActive());
+}
+
+void InfoViewTest::buttonsOpenAddresses() {
+  UrlCatcher catcher;
+  for (const char* scheme : {"http", "https", "mailto"})
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  Info info;
+  QVERIFY(Find(w, info));
+  w.SpeedButton2Click();
+  info.timer->stop();
+  Tick(w, 140);
+  QTest::mouseClick(info.homepage, Qt::LeftButton);
+  QTest::mouseClick(info.mail, Qt::LeftButton);
+  for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  QCOMPARE(catcher.urls.size(), 2);
+  QCOMPARE(catcher.urls[0], QUrl(QString::fromUtf8(zeilomat::config::HomepageAddress)));
+  QCOMPARE(catcher.urls[1].toString(),
+           QStringLiteral("mailto:") + QString::fromUtf8(zeilomat::config::MailAddress) + "?subject=Zeilomat 2");
+  QCOMPARE(catcher.urls[1].scheme(), QStringLiteral("mailto"));
+}
+
+void InfoViewTest::realTimerRunsTheWholeAnimationOnce() {
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  Info info;
+  QVERIFY(Find(w, info));
+  QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+  QCOMPARE(info.timer->interval(), 60);
+  QTRY_VERIFY_WITH_TIMEOUT(!info.back->isHidden(), 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(info.counter->text(), QStringLiteral("_"), 2000);
+  QVERIFY(!info.timer->isActive());
+  QCOMPARE(info.lines[1]->text(), QStringLiteral("Version 2.1"));
+}
+
+QTEST_MAIN(InfoViewTest)
+#include "InfoViewTest.moc"
