@@ -1,7 +1,6 @@
 // Zeilomat: the application object, its title, the one window and the event loop.
 
 #include <QApplication>
-#include <QIcon>
 #include <QStyleFactory>
 
 #include "ErrorBox.h"
@@ -12,11 +11,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("zeilomat"));
   QApplication::setApplicationDisplayName(zeilomat::ui::ApplicationTitle);
   QApplication::setDesktopFileName(QStringLiteral("zeilomat"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zeilomat.svg")));
   // One look on every desktop, so the fixed layout holds.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
 
   TFZeilomat FZeilomat;
+  QApplication::setWindowIcon(FZeilomat.windowIcon());
   FZeilomat.show();
   return QApplication::exec();
 }
