@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "ErrorBox.h"
+#include "FileMessages.h"
 #include "InfoSchedule.h"
 #include "Operations.h"
 #include "TextBridge.h"
@@ -502,6 +503,9 @@ void TFZeilomat::SpeedButton3Click() {
 
 void TFZeilomat::SpeedButton4Click() {
   MemoIn->selectAll();
+  // The area's capacity holds for pasted text as for loaded text; the input then stays as it was.
+  if (QGuiApplication::clipboard()->text().size() > MemoCapacity)
+    throw FileError(std::string(MsgMemoCapacity));
   MemoIn->paste();
 }
 
