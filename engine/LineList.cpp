@@ -1,5 +1,7 @@
 #include "LineList.h"
 
+#include "MemoryAdvice.h"
+
 namespace zeilomat {
 
 LineList::LineList(std::initializer_list<std::string_view> lines) {
@@ -9,6 +11,22 @@ LineList::LineList(std::initializer_list<std::string_view> lines) {
 void LineList::Reserve(std::size_t lines, std::size_t bytes) {
   ends_.reserve(lines);
   text_.reserve(bytes + 2 * lines);
+  AdviseHugePages(ends_.data() + ends_.size(), (ends_.capacity() - ends_.size()) * sizeof(std::size_t));
+  AdviseHugePages(text_.data() + text_.size(), text_.capacity() - text_.size());
+}
+
+LineList::Space LineList::Prepare(std::size_t bytes, std::size_t lines) {
+  const std::size_t textAt = text_.size();
+  const std::size_t endsAt = ends_.size();
+  if (text_.capacity() - textAt < bytes || ends_.capacity() - endsAt < lines) Reserve(endsAt + lines, textAt + bytes);
+  text_.resize(textAt + bytes);
+  ends_.resize(endsAt + lines);
+  return {text_.data(), text_.data() + textAt, ends_.data() + endsAt};
+}
+
+void LineList::Commit(const char* textEnd, const std::size_t* endsEnd) {
+  text_.resize(static_cast<std::size_t>(textEnd - text_.data()));
+  ends_.resize(static_cast<std::size_t>(endsEnd - ends_.data()));
 }
 
 void LineList::Add(std::string_view line) {

@@ -27,6 +27,18 @@ class LineList {
   char* AppendRaw(std::size_t n);
   void EndLine();
 
+  // Bulk writing for rules that know a bound of their output, without a capacity check per piece.
+  // Prepare makes room for `bytes` more bytes and `lines` more lines and returns where they go;
+  // the writer stores for each line its end offset (from `base`, just past its CR LF) in `ends`.
+  // Commit keeps what was written, up to textEnd and endsEnd; nothing else may run in between.
+  struct Space {
+    char* base;  // Text().data()
+    char* text;
+    std::size_t* ends;
+  };
+  Space Prepare(std::size_t bytes, std::size_t lines);
+  void Commit(const char* textEnd, const std::size_t* endsEnd);
+
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](std::size_t i) const;

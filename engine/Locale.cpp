@@ -18,8 +18,6 @@
 
 namespace zeilomat {
 
-namespace {
-
 const std::array<unsigned char, 256>& UpperLocaleTable() {
   static const std::array<unsigned char, 256> table = [] {
     std::array<unsigned char, 256> t{};
@@ -32,8 +30,6 @@ const std::array<unsigned char, 256>& UpperLocaleTable() {
   }();
   return table;
 }
-
-}  // namespace
 
 void UpperLocaleInPlace(char* data, std::size_t size) {
   const auto& table = UpperLocaleTable();
@@ -161,45 +157,78 @@ int CompareTextLocale(std::string_view a, std::string_view b) {
 
 namespace {
 
+// One line's sort key: the first 16 bytes inline for cheap comparisons, the rest in its chunk.
+// Keys end in a 00 byte that occurs nowhere else, so no key is a prefix of another and zero
+// padding keeps the inline order.
 struct KeyRef {
-  std::uint64_t prefix;  // the first 8 key bytes, big-endian, for a cheap first comparison
-  std::uint32_t offset;
-  std::uint32_t chunk;
+  std::uint64_t head;  // key bytes 0-7, big-endian
+  std::uint64_t next;  // key bytes 8-15
+  const std::uint8_t* key;
   std::uint32_t length;
   std::uint32_t index;
 };
 
-struct KeyChunk {
-  std::vector<std::uint8_t> bytes;
-};
+// Ties (equal keys) keep input order, so the result does not depend on the number of threads.
+bool KeyLess(const KeyRef& a, const KeyRef& b) {
+  if (a.head != b.head) return a.head < b.head;
+  if (a.next != b.next) return a.next < b.next;
+  const std::uint32_t n = std::min(a.length, b.length);
+  if (n > 16) {
+    if (const int c = std::memcmp(a.key + 16, b.key + 16, n - 16)) return c < 0;
+  }
+  if (a.length != b.length) return a.length < b.length;
+  return a.index < b.index;
+}
 
-void MakeKeys(const UCollator* collator, std::span<const std::string_view> lines, std::size_t begin,
-              std::size_t end, std::uint32_t chunkIndex, KeyChunk& chunk, std::vector<KeyRef>& refs) {
+std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t k = 0; k < 8; ++k) v = (v << 8) | (k < n ? bytes[k] : 0);
+  return v;
+}
+
+// Keys lines [begin, end) into `bytes` and refs[begin, end), then sorts that range of refs.
+void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lines, std::size_t begin,
+                std::size_t end, std::vector<std::uint8_t>& bytes, std::vector<KeyRef>& refs) {
   std::u16string utf16;
   std::size_t estimate = 0;
   for (std::size_t i = begin; i < end; ++i) estimate += lines[i].size() * 2 + 4;
-  chunk.bytes.reserve(estimate);
+  bytes.reserve(estimate);
+  std::vector<std::uint32_t> offsets(end - begin);
   for (std::size_t i = begin; i < end; ++i) {
     const std::string_view line = lines[i];
     utf16.resize(line.size());
     Cp1252ToUtf16(line, utf16.data());
     const auto* src = reinterpret_cast<const UChar*>(utf16.data());
     const auto srcLen = static_cast<int32_t>(utf16.size());
-    std::size_t at = chunk.bytes.size();
-    std::size_t room = line.size() * 2 + 16;
-    chunk.bytes.resize(at + room);
-    auto n = static_cast<std::size_t>(
-        ucol_getSortKey(collator, src, srcLen, chunk.bytes.data() + at, static_cast<int32_t>(room)));
+    const std::size_t at = bytes.size();
+    const std::size_t room = line.size() * 2 + 16;
+    bytes.resize(at + room);
+    auto n = static_cast<std::size_t>(ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(room)));
     if (n > room) {
-      chunk.bytes.resize(at + n);
-      ucol_getSortKey(collator, src, srcLen, chunk.bytes.data() + at, static_cast<int32_t>(n));
+      bytes.resize(at + n);
+      ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(n));
     }
-    chunk.bytes.resize(at + n);
-    KeyRef ref{0, static_cast<std::uint32_t>(at), chunkIndex, static_cast<std::uint32_t>(n),
-               static_cast<std::uint32_t>(i)};
-    for (std::size_t k = 0; k < 8; ++k) ref.prefix = (ref.prefix << 8) | (k < n ? chunk.bytes[at + k] : 0);
-    refs[i] = ref;
+    bytes.resize(at + n);
+    offsets[i - begin] = static_cast<std::uint32_t>(at);
+    refs[i].length = static_cast<std::uint32_t>(n);
+    refs[i].index = static_cast<std::uint32_t>(i);
   }
+  // The key bytes no longer move: point into them.
+  for (std::size_t i = begin; i < end; ++i) {
+    KeyRef& r = refs[i];
+    r.key = bytes.data() + offsets[i - begin];
+    r.head = BigEndian(r.key, r.length);
+    r.next = r.length > 8 ? BigEndian(r.key + 8, r.length - 8) : 0;
+  }
+  std::sort(refs.begin() + static_cast<std::ptrdiff_t>(begin), refs.begin() + static_cast<std::ptrdiff_t>(end), KeyLess);
+}
+
+template <typename F>
+void RunParallel(std::size_t count, F f) {
+  std::vector<std::thread> workers;
+  for (std::size_t t = 1; t < count; ++t) workers.emplace_back(f, t);
+  f(std::size_t{0});
+  for (auto& w : workers) w.join();
 }
 
 }  // namespace
@@ -213,34 +242,35 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
   const UCollator* collator = SharedCollator();
   std::vector<KeyRef> refs(lines.size());
 
-  // Sort keys dominate the cost; large lists are keyed on several threads.
+  // Keys dominate the cost: large lists are keyed and sorted in slices on several threads, and
+  // the sorted slices are merged pairwise, also in parallel.
   const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>({hw, 8, lines.size() / 20000 + 1});
-  std::vector<KeyChunk> chunks(threads);
-  const std::size_t per = (lines.size() + threads - 1) / threads;
-  {
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-      const std::size_t b = t * per, e = std::min(lines.size(), b + per);
-      if (b >= e) break;
-      workers.emplace_back(MakeKeys, collator, lines, b, e, static_cast<std::uint32_t>(t), std::ref(chunks[t]),
-                           std::ref(refs));
-    }
-    MakeKeys(collator, lines, 0, std::min(lines.size(), per), 0, chunks[0], refs);
-    for (auto& w : workers) w.join();
-  }
+  const std::size_t threads = std::min<std::size_t>({hw, 16, lines.size() / 20000 + 1});
+  std::vector<std::size_t> bounds(threads + 1);
+  for (std::size_t t = 0; t <= threads; ++t) bounds[t] = lines.size() * t / threads;
+  std::vector<std::vector<std::uint8_t>> keyBytes(threads);
+  RunParallel(threads, [&](std::size_t t) {
+    KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
+  });
 
-  auto less = [&](const KeyRef& a, const KeyRef& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const std::uint8_t* ka = chunks[a.chunk].bytes.data() + a.offset;
-    const std::uint8_t* kb = chunks[b.chunk].bytes.data() + b.offset;
-    const std::uint32_t n = std::min(a.length, b.length);
-    const int c = n > 8 ? std::memcmp(ka + 8, kb + 8, n - 8) : 0;
-    if (c != 0) return c < 0;
-    return a.length < b.length;
-  };
-  std::sort(refs.begin(), refs.end(), less);
-  for (std::size_t i = 0; i < refs.size(); ++i) order[i] = refs[i].index;
+  std::vector<KeyRef> spare(threads > 1 ? lines.size() : 0);
+  std::vector<KeyRef>* from = &refs;
+  std::vector<KeyRef>* to = &spare;
+  while (bounds.size() > 2) {
+    const std::size_t runs = bounds.size() - 1;
+    RunParallel((runs + 1) / 2, [&](std::size_t pair) {
+      const auto at = [](std::vector<KeyRef>* v, std::size_t i) { return v->begin() + static_cast<std::ptrdiff_t>(i); };
+      const std::size_t b0 = bounds[2 * pair], b1 = bounds[std::min(2 * pair + 1, runs)],
+                        b2 = bounds[std::min(2 * pair + 2, runs)];
+      std::merge(at(from, b0), at(from, b1), at(from, b1), at(from, b2), at(to, b0), KeyLess);
+    });
+    std::vector<std::size_t> merged;
+    for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+    if (merged.back() != bounds.back()) merged.push_back(bounds.back());
+    bounds = std::move(merged);
+    std::swap(from, to);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = (*from)[i].index;
   return order;
 }
 

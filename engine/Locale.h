@@ -1,6 +1,7 @@
 #pragma once
 // The locale-dependent routines: case-folded replace, locale upper-casing and collation (ICU).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,8 @@ inline constexpr std::string_view WordSeparators = " (),./:<>[\\]_{}";
 // Each byte mapped to its capital by Unicode's simple upper-case mapping when that capital exists
 // in code page 1252; otherwise the byte stays. Keeps the length.
 std::string UpperLocale(std::string_view text);
+// The same mapping as a table indexed by byte.
+const std::array<unsigned char, 256>& UpperLocaleTable();
 void UpperLocaleInPlace(char* data, std::size_t size);
 
 // Replaces the leftmost (or every) non-overlapping occurrence of oldText; with ignoreCase the

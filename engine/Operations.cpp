@@ -1,8 +1,11 @@
 #include "Operations.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
+#include "ByteSearch.h"
 #include "Locale.h"
 #include "TextPrimitives.h"
 
@@ -59,142 +62,316 @@ std::size_t TotalBytes(std::span<const std::string_view> lines) {
   return total;
 }
 
+inline const char* EndOf(std::string_view s) { return s.data() + s.size(); }
+
 // Position (0-based) of the first `c` in line, or npos.
 inline std::size_t FindChar(std::string_view line, char c) {
+  if (line.empty()) return std::string_view::npos;
   const void* hit = std::memchr(line.data(), c, line.size());
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : std::string_view::npos;
 }
 
-inline const char* Find(std::string_view hay, std::string_view needle) {
-  if (needle.size() == 1) return static_cast<const char*>(std::memchr(hay.data(), needle[0], hay.size()));
-  return static_cast<const char*>(memmem(hay.data(), hay.size(), needle.data(), needle.size()));
-}
-
-// Applies rule(line, out) to every line; each rule appends exactly one line.
-template <typename Rule>
-LineList MapLines(std::span<const std::string_view> lines, std::size_t extraPerLine, Rule rule) {
-  LineList out;
-  out.Reserve(lines.size(), TotalBytes(lines) + extraPerLine * lines.size());
-  for (auto line : lines) {
-    rule(line, out);
-    out.EndLine();
+// Writes the output into space made once for a bound of its size: no capacity check per piece.
+class Writer {
+ public:
+  Writer(LineList& out, std::size_t bytes, std::size_t lines)
+      : out_(out), space_(out.Prepare(bytes, lines)), q_(space_.text), e_(space_.ends) {}
+  void Put(const char* s, std::size_t n) {
+    if (n == 0) return;
+    std::memcpy(q_, s, n);
+    q_ += n;
   }
+  void Put(std::string_view s) { Put(s.data(), s.size()); }
+  char* Raw(std::size_t n) {
+    char* at = q_;
+    q_ += n;
+    return at;
+  }
+  void Break() {
+    q_[0] = '\r';
+    q_[1] = '\n';
+    q_ += 2;
+  }
+  void EndLine() {
+    Break();
+    *e_++ = Offset();
+  }
+  // Records the end of a line that was copied as part of a larger block.
+  void MarkEnd(std::size_t offset) { *e_++ = offset; }
+  std::size_t Offset() const { return static_cast<std::size_t>(q_ - space_.base); }
+  void Finish() { out_.Commit(q_, e_); }
+
+ private:
+  LineList& out_;
+  LineList::Space space_;
+  char* q_;
+  std::size_t* e_;
+};
+
+// Applies rule(line, writer) to every line; each rule writes exactly one line without its break.
+// `bytes` bounds the output without the line breaks.
+template <typename Rule>
+LineList MapLines(std::span<const std::string_view> lines, std::size_t bytes, Rule rule) {
+  LineList out;
+  Writer w(out, bytes + 2 * lines.size(), lines.size());
+  for (auto line : lines) {
+    rule(line, w);
+    w.EndLine();
+  }
+  w.Finish();
   return out;
 }
 
-// Kinds 2 and 3 evaluated in 64-bit so that no count overflows.
-LineList DeleteCharsBeforeChar(std::span<const std::string_view> lines, std::int64_t n, char anchor) {
-  return MapLines(lines, 0, [&](std::string_view line, LineList& out) {
-    const std::size_t at = FindChar(line, anchor);
-    if (at == std::string_view::npos) return out.Append(line);
-    const auto p = static_cast<std::int64_t>(at) + 1;
-    const auto len = static_cast<std::int64_t>(line.size());
-    out.Append(SubView(line, 1, p - n - 1));
-    out.Append(SubView(line, p, len - p + 1));
-  });
-}
-
-LineList DeleteCharsAfterChar(std::span<const std::string_view> lines, std::int64_t n, char anchor) {
-  return MapLines(lines, 0, [&](std::string_view line, LineList& out) {
-    const std::size_t at = FindChar(line, anchor);
-    if (at == std::string_view::npos) return out.Append(line);
-    const auto p = static_cast<std::int64_t>(at) + 1;
-    const auto len = static_cast<std::int64_t>(line.size());
-    out.Append(SubView(line, 1, p));
-    out.Append(SubView(line, p + n + 1, len - n - 1));
-  });
-}
-
-LineList Replace(std::span<const std::string_view> lines, const OperationParams& params, bool all) {
-  const std::string_view oldText = params.Text1;
-  const std::string_view newText = params.Text2;
-  const bool ignoreCase = !params.MatchCase;
-  const std::string pattern = ignoreCase ? UpperLocale(oldText) : std::string(oldText);
-  std::string folded;
-  return MapLines(lines, 0, [&](std::string_view line, LineList& out) {
-    std::string_view search = line;
-    if (ignoreCase) {
-      folded.assign(line);
-      UpperLocaleInPlace(folded.data(), folded.size());
-      search = folded;
+// Calls f(a, b) for each run of lines [a, b) that lie back to back in one buffer with CR LF
+// between them, as the line model leaves them: a run is searched and copied as one piece, and a
+// match cannot reach into the breaks of a pattern that cannot match CR or LF. With join false
+// every line is a run of its own.
+template <typename F>
+void ForEachRun(std::span<const std::string_view> lines, bool join, F f) {
+  std::size_t a = 0;
+  while (a < lines.size()) {
+    std::size_t b = a + 1;
+    while (join && b < lines.size()) {
+      const char* end = EndOf(lines[b - 1]);
+      if (!end || reinterpret_cast<std::uintptr_t>(lines[b].data()) != reinterpret_cast<std::uintptr_t>(end) + 2 ||
+          end[0] != '\r' || end[1] != '\n')
+        break;
+      ++b;
     }
-    std::size_t at = 0;
-    while (at < line.size()) {
-      const char* hit = Find(search.substr(at), pattern);
-      if (!hit) break;
-      const auto pos = static_cast<std::size_t>(hit - search.data());
-      out.Append(line.substr(at, pos - at));
-      out.Append(newText);
-      at = pos + oldText.size();
-      if (!all) break;
-    }
-    if (at < line.size()) out.Append(line.substr(at));
-  });
+    f(a, b);
+    a = b;
+  }
 }
 
-LineList NumberLines(std::span<const std::string_view> lines, std::string_view separator) {
-  std::int64_t number = 0;
-  return MapLines(lines, separator.size() + 8, [&](std::string_view line, LineList& out) {
-    ++number;
-    char digits[24];
-    char* p = digits;
-    if (number <= 9) *p++ = '0';
-    p = std::to_chars(p, digits + sizeof digits, number).ptr;
-    out.Append(std::string_view(digits, static_cast<std::size_t>(p - digits)));
-    out.Append(separator);
-    out.Append(line);
-  });
+// Copies lines [a, b) of one run as one block, each followed by its break.
+void CopyBlock(std::span<const std::string_view> lines, std::size_t a, std::size_t b, Writer& w) {
+  const char* src = lines[a].data();
+  const std::size_t at = w.Offset();
+  w.Put(src, static_cast<std::size_t>(EndOf(lines[b - 1]) - src));
+  for (std::size_t k = a; k < b; ++k) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[k]) - src) + 2);
+  w.Break();
 }
 
-template <typename CharMap>
-LineList MapBytes(std::span<const std::string_view> lines, CharMap map) {
-  return MapLines(lines, 0, [&](std::string_view line, LineList& out) {
-    char* dst = out.AppendRaw(line.size());
-    for (std::size_t i = 0; i < line.size(); ++i) dst[i] = map(line[i]);
+// Byte maps that keep CR and LF and give a line's first byte unchanged can run over whole runs.
+template <typename BlockMap>
+LineList MapRuns(std::span<const std::string_view> lines, BlockMap map) {
+  LineList out;
+  Writer w(out, TotalBytes(lines) + 2 * lines.size(), lines.size());
+  ForEachRun(lines, true, [&](std::size_t a, std::size_t b) {
+    const char* src = lines[a].data();
+    const auto len = static_cast<std::size_t>(EndOf(lines[b - 1]) - src);
+    const std::size_t at = w.Offset();
+    if (len) map(src, len, w.Raw(len));
+    for (std::size_t k = a; k < b; ++k) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[k]) - src) + 2);
+    w.Break();
   });
+  w.Finish();
+  return out;
 }
 
-LineList CapitalizeWords(std::span<const std::string_view> lines) {
-  static const auto isSeparator = [] {
+// a-z to A-Z (from 'a', by -32) or A-Z to a-z (from 'A', by +32), 16 bytes at a time.
+template <char From>
+void MapAsciiCase(const char* src, std::size_t n, char* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // (c - From) < 26 unsigned, as a signed compare after moving the range to the bottom.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - From));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i bit = _mm_set1_epi8(32);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i letter = _mm_and_si128(_mm_cmplt_epi8(_mm_add_epi8(v, shift), limit), bit);
+    const __m128i r = From == 'a' ? _mm_sub_epi8(v, letter) : _mm_add_epi8(v, letter);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+  }
+#endif
+  for (; i < n; ++i) dst[i] = From == 'a' ? UpperAsciiChar(src[i]) : LowerAsciiChar(src[i]);
+}
+
+const std::array<bool, 256>& SeparatorTable() {
+  static const auto table = [] {
     std::array<bool, 256> t{};
     for (char c : WordSeparators) t[static_cast<unsigned char>(c)] = true;
     return t;
   }();
-  return MapLines(lines, 0, [&](std::string_view line, LineList& out) {
-    if (line.empty()) return;
-    char* dst = out.AppendRaw(line.size());
-    dst[0] = line[0];
-    for (std::size_t j = 1; j < line.size(); ++j) {
-      const char c = line[j];
-      dst[j] = isSeparator[static_cast<unsigned char>(line[j - 1])] ? UpperAsciiChar(c) : c;
+  return table;
+}
+
+// Raises a-z after a word separator; the first byte has no predecessor and stays.
+void CapitalizeBlock(const char* src, std::size_t n, char* dst) {
+  const auto& isSeparator = SeparatorTable();
+  dst[0] = src[0];
+  std::size_t j = 1;
+#if defined(__SSE2__)
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i bit = _mm_set1_epi8(32);
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j - 1));
+    __m128i sep = _mm_cmpeq_epi8(prev, _mm_set1_epi8(WordSeparators[0]));
+    for (std::size_t s = 1; s < WordSeparators.size(); ++s)
+      sep = _mm_or_si128(sep, _mm_cmpeq_epi8(prev, _mm_set1_epi8(WordSeparators[s])));
+    const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                     _mm_sub_epi8(v, _mm_and_si128(_mm_and_si128(sep, lower), bit)));
+  }
+#endif
+  for (; j < n; ++j) dst[j] = isSeparator[static_cast<unsigned char>(src[j - 1])] ? UpperAsciiChar(src[j]) : src[j];
+}
+
+const FoldTable& LowerAsciiTable() {
+  static const FoldTable table = [] {
+    FoldTable t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(LowerAsciiChar(static_cast<char>(b)));
+    return t;
+  }();
+  return table;
+}
+
+// Runs may be searched whole only when no match can take in a line break.
+bool MayJoinRuns(const PatternSearch& search) { return !search.CanMatch('\r') && !search.CanMatch('\n'); }
+
+// Kinds 2 and 3 evaluated in 64-bit so that no count overflows. A negative count repeats up to
+// |n| - 1 bytes of a line, so the bound then is twice the input.
+std::size_t AnchorCountBound(std::span<const std::string_view> lines, std::int64_t n) {
+  return n < 0 ? 2 * TotalBytes(lines) : TotalBytes(lines);
+}
+
+LineList DeleteCharsBeforeChar(std::span<const std::string_view> lines, std::int64_t n, char anchor) {
+  return MapLines(lines, AnchorCountBound(lines, n), [&](std::string_view line, Writer& out) {
+    const std::size_t at = FindChar(line, anchor);
+    if (at == std::string_view::npos) return out.Put(line);
+    const auto p = static_cast<std::int64_t>(at) + 1;
+    const auto len = static_cast<std::int64_t>(line.size());
+    out.Put(SubView(line, 1, p - n - 1));
+    out.Put(SubView(line, p, len - p + 1));
+  });
+}
+
+LineList DeleteCharsAfterChar(std::span<const std::string_view> lines, std::int64_t n, char anchor) {
+  return MapLines(lines, AnchorCountBound(lines, n), [&](std::string_view line, Writer& out) {
+    const std::size_t at = FindChar(line, anchor);
+    if (at == std::string_view::npos) return out.Put(line);
+    const auto p = static_cast<std::int64_t>(at) + 1;
+    const auto len = static_cast<std::int64_t>(line.size());
+    out.Put(SubView(line, 1, p));
+    out.Put(SubView(line, p + n + 1, len - n - 1));
+  });
+}
+
+// The number of non-overlapping matches, an upper bound for both replace operations.
+std::size_t CountMatches(std::span<const std::string_view> lines, const PatternSearch& search, bool join) {
+  std::size_t count = 0;
+  ForEachRun(lines, join, [&](std::size_t a, std::size_t b) {
+    const char* const end = EndOf(lines[b - 1]);
+    for (const char* pos = lines[a].data(); const char* hit = search.Find(pos, end); pos = hit + search.size())
+      ++count;
+  });
+  return count;
+}
+
+LineList Replace(std::span<const std::string_view> lines, const OperationParams& params, bool all) {
+  const std::string_view newText = params.Text2;
+  // With ignoreCase the matching runs on UpperLocale of line and pattern, which keeps lengths.
+  const PatternSearch search(params.Text1, params.MatchCase ? nullptr : &UpperLocaleTable());
+  const std::size_t oldSize = search.size();
+  const bool join = MayJoinRuns(search);
+  std::size_t bound = TotalBytes(lines);
+  if (newText.size() > oldSize) bound += CountMatches(lines, search, join) * (newText.size() - oldSize);
+
+  LineList out;
+  Writer w(out, bound + 2 * lines.size(), lines.size());
+  ForEachRun(lines, join, [&](std::size_t a, std::size_t b) {
+    const char* const end = EndOf(lines[b - 1]);
+    const char* copyFrom = lines[a].data();  // the next input byte not yet written
+    const char* pos = copyFrom;              // where the next search starts
+    std::size_t i = a;                       // the first line not yet closed
+    for (;;) {
+      const char* hit = i < b ? search.Find(pos, end) : nullptr;
+      // Lines that end before the hit (all of them when there is none) are complete.
+      std::size_t k = i;
+      while (k < b && (!hit || EndOf(lines[k]) <= hit)) ++k;
+      if (k > i) {
+        const std::size_t at = w.Offset();
+        w.Put(copyFrom, static_cast<std::size_t>(EndOf(lines[k - 1]) - copyFrom));
+        for (std::size_t j = i; j < k; ++j) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[j]) - copyFrom) + 2);
+        w.Break();
+        copyFrom = k < b ? lines[k].data() : end;
+        i = k;
+      }
+      if (!hit) break;
+      w.Put(copyFrom, static_cast<std::size_t>(hit - copyFrom));
+      w.Put(newText);
+      copyFrom = hit + oldSize;
+      // Once per line: the search goes on behind the line (the break cannot match).
+      pos = all ? copyFrom : EndOf(lines[i]);
     }
   });
+  w.Finish();
+  return out;
+}
+
+LineList NumberLines(std::span<const std::string_view> lines, std::string_view separator) {
+  std::int64_t number = 0;
+  return MapLines(lines, TotalBytes(lines) + lines.size() * (separator.size() + 20),
+                  [&](std::string_view line, Writer& out) {
+                    ++number;
+                    char digits[24];
+                    char* p = digits;
+                    if (number <= 9) *p++ = '0';
+                    p = std::to_chars(p, digits + sizeof digits, number).ptr;
+                    out.Put(digits, static_cast<std::size_t>(p - digits));
+                    out.Put(separator);
+                    out.Put(line);
+                  });
 }
 
 LineList SortLines(std::span<const std::string_view> lines) {
   const std::vector<std::uint32_t> order = SortOrder(lines);
   LineList out;
-  out.Reserve(lines.size(), TotalBytes(lines));
-  for (const std::uint32_t i : order) out.Add(lines[i]);
+  Writer w(out, TotalBytes(lines) + 2 * lines.size(), lines.size());
+  for (const std::uint32_t i : order) {
+    w.Put(lines[i]);
+    w.EndLine();
+  }
+  w.Finish();
   return out;
 }
 
 LineList FilterLines(std::span<const std::string_view> lines, const OperationParams& params, bool keepMatching) {
+  // Without MatchCase only A-Z are folded, on both sides.
+  const PatternSearch search(params.Text1, params.MatchCase ? nullptr : &LowerAsciiTable());
   LineList out;
-  out.Reserve(0, 0);
-  const bool matchCase = params.MatchCase;
-  const std::string pattern = matchCase ? params.Text1 : LowerAscii(params.Text1);
-  std::string lowered;
-  for (auto line : lines) {
-    std::string_view hay = line;
-    if (!matchCase) {
-      lowered.assign(line);
-      LowerAsciiInPlace(lowered.data(), lowered.size());
-      hay = lowered;
+  Writer w(out, TotalBytes(lines) + 2 * lines.size(), lines.size());
+  ForEachRun(lines, MayJoinRuns(search), [&](std::size_t a, std::size_t b) {
+    const char* const end = EndOf(lines[b - 1]);
+    // Kept lines are gathered into blocks of neighbours and copied whole.
+    std::size_t blockStart = a, blockEnd = a;
+    auto keep = [&](std::size_t k0, std::size_t k1) {
+      if (k0 == k1) return;
+      if (k0 != blockEnd) {
+        if (blockEnd > blockStart) CopyBlock(lines, blockStart, blockEnd, w);
+        blockStart = k0;
+      }
+      blockEnd = k1;
+    };
+    std::size_t i = a;
+    const char* pos = lines[a].data();
+    while (i < b) {
+      const char* hit = search.Find(pos, end);
+      std::size_t k = i;
+      while (k < b && (!hit || EndOf(lines[k]) <= hit)) ++k;
+      // Lines i .. k-1 do not match; line k, when there is a hit, does.
+      if (!keepMatching) keep(i, k);
+      if (!hit) break;
+      if (keepMatching) keep(k, k + 1);
+      i = k + 1;
+      pos = i < b ? lines[i].data() : end;
     }
-    const bool matches = hay.size() >= pattern.size() && Find(hay, pattern) != nullptr;
-    if (matches == keepMatching) out.Add(line);
-  }
+    if (blockEnd > blockStart) CopyBlock(lines, blockStart, blockEnd, w);
+  });
+  w.Finish();
   return out;
 }
 
@@ -218,9 +395,9 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
       if (*n < 1) return Refuse(MsgCountTooSmall);
       const std::int64_t count = *n;
       const bool atStart = kind == static_cast<std::int32_t>(K::DeleteCharsAtStart);
-      out = MapLines(lines, 0, [&](std::string_view line, LineList& o) {
+      out = MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
         const auto len = static_cast<std::int64_t>(line.size());
-        o.Append(atStart ? SubView(line, count + 1, len - count) : SubView(line, 1, len - count));
+        o.Put(atStart ? SubView(line, count + 1, len - count) : SubView(line, 1, len - count));
       });
       break;
     }
@@ -235,16 +412,16 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
     }
     case K::InsertAtStart:
       if (t1.empty()) return Refuse(MsgTextMissing);
-      out = MapLines(lines, t1.size(), [&](std::string_view line, LineList& o) {
-        o.Append(t1);
-        o.Append(line);
+      out = MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
+        o.Put(t1);
+        o.Put(line);
       });
       break;
     case K::InsertAtEnd:
       if (t1.empty()) return Refuse(MsgTextMissing);
-      out = MapLines(lines, t1.size(), [&](std::string_view line, LineList& o) {
-        o.Append(line);
-        o.Append(t1);
+      out = MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
+        o.Put(line);
+        o.Put(t1);
       });
       break;
     case K::InsertBeforeChar:
@@ -253,12 +430,12 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
       const char anchor = t2[0];
       // A line without the anchor gets the text in front (the insert point falls to position 1).
       const std::size_t shift = kind == static_cast<std::int32_t>(K::InsertAfterChar) ? 1 : 0;
-      out = MapLines(lines, t1.size(), [&](std::string_view line, LineList& o) {
+      out = MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
         const std::size_t at = FindChar(line, anchor);
         const std::size_t cut = at == std::string_view::npos ? 0 : at + shift;
-        o.Append(line.substr(0, cut));
-        o.Append(t1);
-        o.Append(line.substr(cut));
+        o.Put(line.substr(0, cut));
+        o.Put(t1);
+        o.Put(line.substr(cut));
       });
       break;
     }
@@ -267,10 +444,10 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
       if (t1.size() != 1) return Refuse(MsgSingleCharMissing);
       const char anchor = t1[0];
       const bool before = kind == static_cast<std::int32_t>(K::DeleteAllBeforeChar);
-      out = MapLines(lines, 0, [&](std::string_view line, LineList& o) {
+      out = MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
         const std::size_t at = FindChar(line, anchor);
-        if (at == std::string_view::npos) return o.Append(line);
-        o.Append(before ? line.substr(at + 1) : line.substr(0, at + 1));
+        if (at == std::string_view::npos) return o.Put(line);
+        o.Put(before ? line.substr(at + 1) : line.substr(0, at + 1));
       });
       break;
     }
@@ -283,13 +460,13 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
       out = NumberLines(lines, t1);
       break;
     case K::ToUpperCase:
-      out = MapBytes(lines, UpperAsciiChar);
+      out = MapRuns(lines, MapAsciiCase<'a'>);
       break;
     case K::ToLowerCase:
-      out = MapBytes(lines, LowerAsciiChar);
+      out = MapRuns(lines, MapAsciiCase<'A'>);
       break;
     case K::CapitalizeWords:
-      out = CapitalizeWords(lines);
+      out = MapRuns(lines, CapitalizeBlock);
       break;
     case K::SortLines:
       out = SortLines(lines);

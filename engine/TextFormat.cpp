@@ -2,32 +2,98 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "MemoryAdvice.h"
+
 namespace zeilomat {
+
+namespace {
+
+// The file text ends at the first NUL.
+std::string_view BeforeNul(std::string_view bytes) {
+  if (bytes.empty()) return bytes;
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    return bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+  return bytes;
+}
+
+// The number of lone CR and lone LF bytes: each becomes CR LF, one byte more.
+std::size_t CountLoneBreaks(std::string_view text) {
+  const char* const s = text.data();
+  const std::size_t n = text.size();
+  auto lone = [&](std::size_t i) {
+    if (s[i] == '\r') return i + 1 >= n || s[i + 1] != '\n';
+    if (s[i] == '\n') return i == 0 || s[i - 1] != '\r';
+    return false;
+  };
+  std::size_t count = 0;
+  std::size_t i = 0;
+  if (n > 0) count += lone(i++);
+#if defined(__SSE2__)
+  // Position i is tested with its neighbours i - 1 and i + 1, so 16 bytes need 18 in reach.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (n >= 18 && i + 17 <= n) {
+    // Byte counters step by one per block; 255 blocks fit before they are summed.
+    __m128i acc = _mm_setzero_si128();
+    for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+      const __m128i loneLf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(v, lf));
+      const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr));
+      acc = _mm_sub_epi8(acc, _mm_or_si128(loneLf, loneCr));
+    }
+    const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i < n; ++i) count += lone(i);
+  return count;
+}
+
+}  // namespace
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const char* lineStart = p;
+  const char* const base = text.data();
+  const std::size_t n = text.size();
+  if (n == 0) return lines;
   // Rough guess that avoids most regrowth on typical text.
-  lines.reserve(text.size() / 48 + 1);
-  while (p < end) {
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (!cr) break;
-    if (cr + 1 < end && cr[1] == '\n') {
-      const std::size_t len = static_cast<std::size_t>(cr - lineStart);
-      lines.emplace_back(lineStart, len < MaxLineLength ? len : MaxLineLength);
-      lineStart = cr + 2;
-      p = lineStart;
-    } else {
-      p = cr + 1;
+  lines.reserve(n / 48 + 1);
+  AdviseHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
+  const char* lineStart = base;
+  auto cut = [&](const char* stop) {
+    const auto len = static_cast<std::size_t>(stop - lineStart);
+    lines.emplace_back(lineStart, len < MaxLineLength ? len : MaxLineLength);
+  };
+  // A break is an LF at i whose predecessor is a CR; a CR can pair only once.
+  std::size_t i = 1;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i - 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(before, cr))));
+    while (mask) {
+      const char* at = base + i + static_cast<std::size_t>(__builtin_ctz(mask));
+      cut(at - 1);
+      lineStart = at + 1;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (base[i] == '\n' && base[i - 1] == '\r') {
+      cut(base + i - 1);
+      lineStart = base + i + 1;
     }
   }
   // The last piece, dropped when empty.
-  if (lineStart < end) {
-    const std::size_t len = static_cast<std::size_t>(end - lineStart);
-    lines.emplace_back(lineStart, len < MaxLineLength ? len : MaxLineLength);
-  }
+  if (lineStart < base + n) cut(base + n);
   return lines;
 }
 
@@ -43,12 +109,24 @@ std::string JoinLines(std::span<const std::string_view> lines) {
   return text;
 }
 
+std::optional<std::string_view> FileBytesAsText(std::string_view bytes) {
+  const std::string_view text = BeforeNul(bytes);
+  if (CountLoneBreaks(text) != 0) return std::nullopt;
+  return text;
+}
+
 std::string TextFromFileBytes(std::string_view bytes) {
-  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-    bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
-  }
+  bytes = BeforeNul(bytes);
+  const std::size_t extra = CountLoneBreaks(bytes);
   std::string text;
-  text.reserve(bytes.size() + bytes.size() / 32 + 16);
+  text.reserve(bytes.size() + extra);
+  AdviseHugePages(text.data(), text.capacity());
+  if (extra == 0) {
+    text.append(bytes);
+    return text;
+  }
+  text.resize(bytes.size() + extra);
+  char* q = text.data();
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
@@ -56,11 +134,13 @@ std::string TextFromFileBytes(std::string_view bytes) {
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const char* stop = lf ? lf : end;
     const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
-    const char* q = cr ? cr : stop;
-    text.append(p, static_cast<std::size_t>(q - p));
-    if (q == end) break;
-    text.append("\r\n", 2);
-    p = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
+    const char* brk = cr ? cr : stop;
+    std::memcpy(q, p, static_cast<std::size_t>(brk - p));
+    q += brk - p;
+    if (brk == end) break;
+    *q++ = '\r';
+    *q++ = '\n';
+    p = (*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? brk + 2 : brk + 1;
   }
   return text;
 }

@@ -2,6 +2,7 @@
 // The text formats both front ends share: the line model and the text-file reading rule.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,5 +22,9 @@ std::string JoinLines(std::span<const std::string_view> lines);
 // A loaded file's bytes as text: everything from the first NUL on is dropped; CR LF, lone CR and
 // lone LF each become CR LF (LF CR is two breaks).
 std::string TextFromFileBytes(std::string_view bytes);
+
+// The text of a loaded file without a copy, when the reading rule leaves the bytes before the
+// first NUL as they are (every line break already CR LF); empty otherwise.
+std::optional<std::string_view> FileBytesAsText(std::string_view bytes);
 
 }  // namespace zeilomat
