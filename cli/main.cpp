@@ -11,6 +11,7 @@
 #include "CliFiles.h"
 #include "Cp1252.h"
 #include "FileMessages.h"
+#include "InputFile.h"
 #include "Operations.h"
 #include "TextFormat.h"
 
@@ -176,7 +177,17 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
 }
 
 int Run(const Arguments& args) {
-  const std::string text = TextFromFileBytes(cli::ReadAll(args.input));
+  cli::InputFile input(args.input);
+  // A file that already has the form the reading rule gives is used where it lies.
+  std::string converted;
+  std::string_view text;
+  if (const auto asIs = FileBytesAsText(input.Bytes())) {
+    text = *asIs;
+  } else {
+    converted = TextFromFileBytes(input.Bytes());
+    input.Release();
+    text = converted;
+  }
   const std::vector<std::string_view> lines = SplitLines(text);
   TransformResult result = TransformLines(args.kind, lines, args.params);
   if (result.Message) {
