@@ -21,9 +21,11 @@ def fdp_string(data):
     return data.replace(b"\\", b"\\\\") + b"\\\n"
 
 
-def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, wide_number=False):
+def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, wide_number=False,
+              line_model=False, copy_mask=None):
     """number: Text1 as a number (the small range unless wide_number); text2 of one byte is sent
-    as a byte; a kind outside -1..19 is sent as a full int32."""
+    as a byte; a kind outside -1..19 is sent as a full int32; line_model puts the lines into one
+    CR LF text, copy_mask then copies some of them out again."""
     front = b""
     back = []  # in the order the target consumes them
     flags = 1 if match_case else 0
@@ -35,6 +37,10 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
         flags |= (2 if wide_number else 1) << 1
     if len(text2) == 1:
         flags |= 8
+    if line_model:
+        flags |= 16
+        if copy_mask is not None:
+            flags |= 32
     back.append(flags)
     if not -1 <= kind <= 19:
         back += list((kind + 2**31).to_bytes(4, "big"))
@@ -48,6 +54,8 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
         back.append(text2[0])
     else:
         front += fdp_string(text2)
+    if line_model and copy_mask is not None:
+        back.append(copy_mask)
     front += b"".join(fdp_string(line) for line in lines)
     return front + bytes(reversed(back))
 
@@ -65,16 +73,19 @@ SEEDS = {
         "insert_after_char": transform(7, [AB, cp("ab:"), ABCD], text1=b"XY", text2=b":"),
         "delete_all_before_char": transform(8, [AB, ABC, cp(":ab"), cp("ab:")], text1=b":"),
         "delete_all_after_blank": transform(9, [cp("foo bar baz"), cp("aXbxc")], text1=b" "),
-        "replace_once_ignore_case": transform(10, [cp("ABcab"), cp("abcabc"), b""], cp("ab"), cp("X"), False),
+        "replace_once_ignore_case": transform(10, [cp("ABcab"), cp("abcabc"), b""], cp("ab"), cp("X"), False,
+                                             line_model=True),
         "replace_all_umlaut_ignore_case": transform(11, [cp("Ärger über Äpfel")], cp("ä"), cp("ae"), False),
-        "replace_all_sharp_s": transform(11, [cp("Straße STRASSE"), cp("aaaaa")], cp("straße"), cp("Weg"), False),
+        "replace_all_sharp_s": transform(11, [cp("Straße STRASSE"), cp("aaaaa")], cp("straße"), cp("Weg"), False,
+                                        line_model=True, copy_mask=0b10),
         "number_lines": transform(12, [cp("eins"), b"", cp("drei")], text1=cp(". ")),
+        "upper_case": transform(13, [cp("Grüße aus Köln"), cp("abcdefghijklmnopqrstuvwxyz{}")], line_model=True),
         "capitalize_words": transform(15, [cp("hallo welt(test) foo-bar x.y"), cp("x{y}z a_b"),
-                                                 cp("über öl; das ende"), cp("Grüße aus Köln")]),
+                                                 cp("über öl; das ende"), cp("Grüße aus Köln")], line_model=True),
         "sort_german": transform(16, [cp(s) for s in ["Zebra", "Äpfel", "apfel", "Apfelsine", "Banane",
                                                        "Apfel", "", "apfel"]]),
         "filter_containing": transform(17, [cp(s) for s in ["Montag", "TAGEBUCH", "Nacht", ""]], cp("tag"),
-                                       match_case=False),
+                                       match_case=False, line_model=True, copy_mask=0b100),
         "filter_not_containing_umlaut": transform(18, [cp("Über uns"), cp("darüber")], cp("über"),
                                                   match_case=False),
         "filter_empty_text": transform(17, [cp("Montag")]),
