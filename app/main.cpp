@@ -1,12 +1,24 @@
 // Zeilomat: the application object, its title, the one window and the event loop.
 
 #include <QApplication>
+#include <QtGlobal>
+#include <cstdio>
 #include <QStyleFactory>
 
 #include "ErrorBox.h"
 #include "UFZeilomat.h"
 
 int main(int argc, char** argv) {
+#if defined(Q_OS_LINUX)
+  // Without a display Qt would abort with a core dump; say why and stop instead.
+  if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+      !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    std::fputs("zeilomat: keine Anzeige gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).\n"
+               "Ohne Anzeige arbeitet zeilomat-cli mit denselben Operationen.\n",
+               stderr);
+    return 1;
+  }
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zeilomat"));
   QApplication::setApplicationDisplayName(zeilomat::ui::ApplicationTitle);
