@@ -312,8 +312,8 @@ LineList Replace(std::span<const std::string_view> lines, const OperationParams&
   return out;
 }
 
-LineList NumberLines(std::span<const std::string_view> lines, std::string_view separator) {
-  std::int64_t number = 0;
+LineList NumberLines(std::span<const std::string_view> lines, std::string_view separator, std::int64_t firstNumber) {
+  std::int64_t number = firstNumber - 1;
   return MapLines(lines, TotalBytes(lines) + lines.size() * (separator.size() + 20),
                   [&](std::string_view line, Writer& out) {
                     ++number;
@@ -381,6 +381,11 @@ TransformResult Refuse(std::string_view message) { return TransformResult{LineLi
 
 TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
                                const OperationParams& params) {
+  return TransformLines(kind, lines, params, 1);
+}
+
+TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
+                               const OperationParams& params, std::int64_t firstLineNumber) {
   if (kind < 0 || kind >= OperationCount) return {};
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
@@ -457,7 +462,7 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
       out = Replace(lines, params, kind == static_cast<std::int32_t>(K::ReplaceAll));
       break;
     case K::NumberLines:
-      out = NumberLines(lines, t1);
+      out = NumberLines(lines, t1, firstLineNumber);
       break;
     case K::ToUpperCase:
       out = MapRuns(lines, MapAsciiCase<'a'>);

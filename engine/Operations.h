@@ -90,4 +90,10 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
 TransformResult TransformLines(std::int32_t kind, const std::vector<std::string>& lines,
                                const OperationParams& params);
 
+// The same run over a part of a longer input whose first line is line `firstLineNumber` (from 1)
+// of the whole; only NumberLines reads it. For every kind but SortLines, running the parts in
+// order and joining their outputs gives the output of one run over the whole input.
+TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
+                               const OperationParams& params, std::int64_t firstLineNumber);
+
 }  // namespace zeilomat
