@@ -12,6 +12,7 @@
 #include "Cp1252.h"
 #include "FileMessages.h"
 #include "InputFile.h"
+#include "PartRunner.h"
 #include "Operations.h"
 #include "TextFormat.h"
 
@@ -176,30 +177,46 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
   return std::nullopt;
 }
 
-int Run(const Arguments& args) {
-  cli::InputFile input(args.input);
+int ReportMessage(std::string_view text) {
+  std::string message = Cp1252ToUtf8(text);
+  for (char& c : message)
+    if (c == '\r') c = '\n';
+  PrintErr(message + "\n");
+  return ExitMessage;
+}
+
+// Sorting needs every line at once.
+std::string SortAll(cli::InputFile& input, const OperationParams& params) {
+  std::string_view bytes = input.Bytes();
   // A file that already has the form the reading rule gives is used where it lies.
   std::string converted;
   std::string_view text;
-  if (const auto asIs = FileBytesAsText(input.Bytes())) {
+  if (const auto asIs = FileBytesAsText(bytes)) {
     text = *asIs;
   } else {
-    converted = TextFromFileBytes(input.Bytes());
+    converted = TextFromFileBytes(bytes);
     input.Release();
     text = converted;
   }
   const std::vector<std::string_view> lines = SplitLines(text);
-  TransformResult result = TransformLines(args.kind, lines, args.params);
-  if (result.Message) {
-    std::string message = Cp1252ToUtf8(*result.Message);
-    for (char& c : message)
-      if (c == '\r') c = '\n';
-    PrintErr(message + "\n");
-    return ExitMessage;
-  }
-  const std::string& out = result.OutputLines.Text();
-  if (args.output) cli::WriteFileReplacing(*args.output, out);
-  else cli::WriteStdout(out);
+  return TransformLines(static_cast<std::int32_t>(OperationKind::SortLines), lines, params).OutputLines.TakeText();
+}
+
+int Run(const Arguments& args) {
+  cli::InputFile input(args.input);
+  // The checks do not look at the lines: a run over none gives the message, if there is one.
+  if (const auto refused = TransformLines(args.kind, std::span<const std::string_view>(), args.params).Message)
+    return ReportMessage(*refused);
+
+  std::string collected;  // for --output, which replaces the file only once all is known
+  const auto emit = [&](std::string&& out) {
+    if (!args.output) cli::WriteStdout(out);
+    else if (collected.empty()) collected = std::move(out);
+    else collected += out;
+  };
+  if (args.kind == static_cast<std::int32_t>(OperationKind::SortLines)) emit(SortAll(input, args.params));
+  else cli::RunInParts(args.kind, args.params, input.Bytes(), emit);
+  if (args.output) cli::WriteFileReplacing(*args.output, collected);
   return 0;
 }
 
