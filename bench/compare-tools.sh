@@ -67,18 +67,23 @@ results=()  # "job|zeilomat ms|best tool|tool ms|ratio|target|same output"
 job() {
   local name=$1 target=$2 zargs=$3
   shift 3
+  # Each run starts without its output file: truncating the file of the previous run can wait for
+  # its writeback, which would time the disk instead of the tool.
   local cmds=(-n zeilomat "$cli $zargs corpus.txt > out.zeilomat" -n cat "cat corpus.txt > out.cat")
+  local prepare=(--prepare "rm -f out.zeilomat" --prepare "rm -f out.cat")
   local tools=()
   for spec in "$@"; do
     local tname=${spec%%=*} tcmd=${spec#*=}
     tools+=("$tname")
     cmds+=(-n "$tname" "$tcmd")
+    prepare+=(--prepare "rm -f out.tool")
   done
   local n=$runs
   [[ $name == sort* ]] && n=$sort_runs
   echo
   echo "== $name"
-  hyperfine --style basic --warmup 1 --runs "$n" --export-csv "$name.csv" "${cmds[@]}" | grep -E '^(Benchmark|  Time)' || true
+  hyperfine --style basic --warmup 1 --runs "$n" "${prepare[@]}" --export-csv "$name.csv" "${cmds[@]}" |
+    grep -E '^(Benchmark|  Time)' || true
 
   local zms best_name="" best_ms="" ms same="-"
   zms=$(awk -F, '$1=="zeilomat" {printf "%.1f", $2*1000}' "$name.csv")
