@@ -1,13 +1,15 @@
 // TransformLines over arbitrary kinds, parameters and lines, checked against what each kind
 // promises: the parameter checks and their messages, a slow per-line rule for kinds 0 to 15 built
-// from the primitives, the sort order and the split made by the two filters.
+// from the primitives, the sort order, the split made by the two filters, and for every kind but
+// the sort the same output when the input is run in parts.
 //
 // Input layout (FuzzedDataProvider; integers come from the end, strings from the front):
 //   end:   kind byte (value % 21 - 1, i.e. -1..19; 252..255 read a full int32 kind next),
 //          flags (bit 0 MatchCase; bits 1-2 Text1: 1 a small number, 2 any int32, else a string;
 //          bit 3 Text2 is one byte; bit 4 lines lie in one CR LF text as the line model leaves
 //          them; bit 5 with bit 4: a mask byte follows, and lines whose index % 8 bit is set are
-//          copied out of that text), then the numbers and bytes the flags ask for;
+//          copied out of that text; bit 6: a byte follows, and the run is also made in parts of
+//          byte % 16 + 1 lines), then the numbers and bytes the flags ask for;
 //   front: Text1 and Text2 when they are strings, then the lines (backslash-terminated strings).
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -267,6 +269,22 @@ void CheckKind(std::int32_t kind, const Lines& lines, const OperationParams& par
   }
 }
 
+// Running consecutive parts, each told the number of its first line, and joining the outputs
+// gives the run over the whole input; a refused run is refused the same way in every part.
+void CheckParts(std::int32_t kind, const Lines& lines, const OperationParams& params, std::size_t partSize) {
+  if (kind == Kind(K::SortLines)) return;
+  const TransformResult whole = Run(kind, lines, params);
+  const std::span<const std::string_view> all(lines);
+  std::vector<std::string> joined;
+  for (std::size_t at = 0; at < lines.size(); at += partSize) {
+    const auto part = all.subspan(at, std::min(partSize, lines.size() - at));
+    const TransformResult r = TransformLines(kind, part, params, static_cast<std::int64_t>(at) + 1);
+    FUZZ_CHECK(r.Message == whole.Message);
+    for (const std::string_view line : r.OutputLines) joined.emplace_back(line);
+  }
+  FUZZ_CHECK(joined == whole.OutputLines.ToVector());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -305,6 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool lineModel = (flags & 16) != 0;
   const std::uint8_t copyMask = lineModel && (flags & 32) ? fdp.ConsumeIntegral<std::uint8_t>() : 0;
+  const std::size_t partSize = flags & 64 ? fdp.ConsumeIntegral<std::uint8_t>() % 16 + 1 : 0;
 
   std::vector<std::string> storage;
   while (fdp.remaining_bytes() > 0 && storage.size() < MaxLines)
@@ -325,5 +344,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   CheckKind(kind, lines, params);
+  if (partSize) CheckParts(kind, lines, params, partSize);
   return 0;
 }

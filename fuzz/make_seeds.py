@@ -22,10 +22,11 @@ def fdp_string(data):
 
 
 def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, wide_number=False,
-              line_model=False, copy_mask=None):
+              line_model=False, copy_mask=None, part_size=None):
     """number: Text1 as a number (the small range unless wide_number); text2 of one byte is sent
     as a byte; a kind outside -1..19 is sent as a full int32; line_model puts the lines into one
-    CR LF text, copy_mask then copies some of them out again."""
+    CR LF text, copy_mask then copies some of them out again; part_size also runs the input in
+    parts of that many lines."""
     front = b""
     back = []  # in the order the target consumes them
     flags = 1 if match_case else 0
@@ -41,6 +42,8 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
         flags |= 16
         if copy_mask is not None:
             flags |= 32
+    if part_size is not None:
+        flags |= 64
     back.append(flags)
     if not -1 <= kind <= 19:
         back += list((kind + 2**31).to_bytes(4, "big"))
@@ -56,6 +59,8 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
         front += fdp_string(text2)
     if line_model and copy_mask is not None:
         back.append(copy_mask)
+    if part_size is not None:
+        back.append(part_size - 1)
     front += b"".join(fdp_string(line) for line in lines)
     return front + bytes(reversed(back))
 
@@ -78,7 +83,9 @@ SEEDS = {
         "replace_all_umlaut_ignore_case": transform(11, [cp("Ärger über Äpfel")], cp("ä"), cp("ae"), False),
         "replace_all_sharp_s": transform(11, [cp("Straße STRASSE"), cp("aaaaa")], cp("straße"), cp("Weg"), False,
                                         line_model=True, copy_mask=0b10),
-        "number_lines": transform(12, [cp("eins"), b"", cp("drei")], text1=cp(". ")),
+        "number_lines_in_parts": transform(12, [cp(s) for s in ["eins", "", "drei", "vier", "", "sechs", "sieben",
+                                                                 "acht", "neun", "zehn", "elf"]],
+                                           text1=cp(". "), line_model=True, part_size=4),
         "upper_case": transform(13, [cp("Grüße aus Köln"), cp("abcdefghijklmnopqrstuvwxyz{}")], line_model=True),
         "capitalize_words": transform(15, [cp("hallo welt(test) foo-bar x.y"), cp("x{y}z a_b"),
                                                  cp("über öl; das ende"), cp("Grüße aus Köln")], line_model=True),
@@ -87,7 +94,7 @@ SEEDS = {
         "filter_containing": transform(17, [cp(s) for s in ["Montag", "TAGEBUCH", "Nacht", ""]], cp("tag"),
                                        match_case=False, line_model=True, copy_mask=0b100),
         "filter_not_containing_umlaut": transform(18, [cp("Über uns"), cp("darüber")], cp("über"),
-                                                  match_case=False),
+                                                  match_case=False, part_size=1),
         "filter_empty_text": transform(17, [cp("Montag")]),
         "kind_out_of_range": transform(1000000, [AB], text1=b"1"),
     },
