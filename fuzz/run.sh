@@ -78,14 +78,17 @@ for t in "${targets[@]}"; do
   log=fuzz/work/$t.log
   execs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -1)
   took=$(cat "fuzz/work/$t.seconds")
-  corpus=$(find "fuzz/work/$t" -type f | wc -l)
+  corpus=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' "$log" | tail -1)
   if [[ ${status[$t]} -eq 0 ]]; then
     result=clean
+  elif grep -q "run interrupted" "$log"; then
+    failed=1
+    result="interrupted, see $log"
   else
     failed=1
     artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
     result="FINDING (exit ${status[$t]}) ${artifact:-no input saved}, see $log"
   fi
-  printf '%-16s %12s %8s %8s  %s\n' "$t" "${execs:-?}" "$took" "$corpus" "$result"
+  printf '%-16s %12s %8s %8s  %s\n' "$t" "${execs:-?}" "$took" "${corpus:-?}" "$result"
 done
 exit $failed
