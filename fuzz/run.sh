@@ -73,6 +73,7 @@ else
 fi
 
 failed=0
+clean=0
 printf '%-16s %12s %8s %8s  %s\n' target execs seconds corpus result
 for t in "${targets[@]}"; do
   log=fuzz/work/$t.log
@@ -90,5 +91,7 @@ for t in "${targets[@]}"; do
     result="FINDING (exit ${status[$t]}) ${artifact:-no input saved}, see $log"
   fi
   printf '%-16s %12s %8s %8s  %s\n' "$t" "${execs:-?}" "$took" "${corpus:-?}" "$result"
+  [[ $result == clean ]] && clean=$((clean + 1))
 done
+echo "fuzz: $clean passed, $((${#targets[@]} - clean)) failed"
 exit $failed
