@@ -77,8 +77,20 @@ class Writer {
   Writer(LineList& out, std::size_t bytes, std::size_t lines)
       : out_(out), space_(out.Prepare(bytes, lines)), q_(space_.text), e_(space_.ends) {}
   void Put(const char* s, std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(q_, s, n);
+    // Most pieces are short: fixed-size moves that overlap beat a call to memcpy.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(q_, s, 8);
+      std::memcpy(q_ + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(q_, s, 4);
+      std::memcpy(q_ + n - 4, s + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      q_[0] = s[0];
+      q_[n / 2] = s[n / 2];
+      q_[n - 1] = s[n - 1];
+    } else if (n > 16) {
+      std::memcpy(q_, s, n);
+    }
     q_ += n;
   }
   void Put(std::string_view s) { Put(s.data(), s.size()); }
@@ -169,12 +181,30 @@ LineList MapRuns(std::span<const std::string_view> lines, BlockMap map) {
   return out;
 }
 
-// a-z to A-Z (from 'a', by -32) or A-Z to a-z (from 'A', by +32), 16 bytes at a time.
+#if ZEILOMAT_SIMD_X86
+// (c - From) < 26 unsigned, as a signed compare after moving the range to the bottom.
+template <char From>
+__attribute__((target("avx2"))) std::size_t MapAsciiCaseAvx2(const char* src, std::size_t n, char* dst) {
+  const __m256i shift = _mm256_set1_epi8(static_cast<char>(128 - From));
+  const __m256i limit = _mm256_set1_epi8(static_cast<char>(-128 + 26));
+  const __m256i bit = _mm256_set1_epi8(32);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)), bit);
+    const __m256i r = From == 'a' ? _mm256_sub_epi8(v, letter) : _mm256_add_epi8(v, letter);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+  }
+  return i;
+}
+#endif
+
+// a-z to A-Z (from 'a', by -32) or A-Z to a-z (from 'A', by +32), many bytes at a time.
 template <char From>
 void MapAsciiCase(const char* src, std::size_t n, char* dst) {
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // (c - From) < 26 unsigned, as a signed compare after moving the range to the bottom.
+#if ZEILOMAT_SIMD_X86
+  if (CpuHasAvx2()) i = MapAsciiCaseAvx2<From>(src, n, dst);
   const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - From));
   const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
   const __m128i bit = _mm_set1_epi8(32);
@@ -197,12 +227,55 @@ const std::array<bool, 256>& SeparatorTable() {
   return table;
 }
 
+// The separator set as two 16-entry tables for a nibble lookup: each distinct high nibble of a
+// separator gets a bit, and a byte is a separator exactly when the bit of its high nibble is set
+// in the entry of its low nibble.
+struct NibbleSet {
+  std::array<unsigned char, 16> high{}, low{};
+};
+constexpr NibbleSet SeparatorNibbles() {
+  NibbleSet set;
+  int bits = 0;
+  for (char c : WordSeparators) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!set.high[u >> 4]) set.high[u >> 4] = static_cast<unsigned char>(1u << bits++);
+    set.low[u & 15] = static_cast<unsigned char>(set.low[u & 15] | set.high[u >> 4]);
+  }
+  return set;
+}
+constexpr NibbleSet kSeparatorNibbles = SeparatorNibbles();
+static_assert(kSeparatorNibbles.high[8] == 0 && kSeparatorNibbles.high[15] == 0, "separators are ASCII");
+
+#if ZEILOMAT_SIMD_X86
+__attribute__((target("avx2"))) std::size_t CapitalizeAvx2(const char* src, std::size_t n, char* dst, std::size_t j) {
+  const auto& t = kSeparatorNibbles;
+  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.high.data())));
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.low.data())));
+  const __m256i nibble = _mm256_set1_epi8(15);
+  const __m256i shift = _mm256_set1_epi8(static_cast<char>(128 - 'a'));
+  const __m256i limit = _mm256_set1_epi8(static_cast<char>(-128 + 26));
+  const __m256i bit = _mm256_set1_epi8(32);
+  for (; j + 32 <= n; j += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j - 1));
+    const __m256i classes =
+        _mm256_and_si256(_mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(prev, 4), nibble)),
+                         _mm256_shuffle_epi8(low, _mm256_and_si256(prev, nibble)));
+    const __m256i notSeparator = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)), bit);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_sub_epi8(v, _mm256_andnot_si256(notSeparator, lower)));
+  }
+  return j;
+}
+#endif
+
 // Raises a-z after a word separator; the first byte has no predecessor and stays.
 void CapitalizeBlock(const char* src, std::size_t n, char* dst) {
   const auto& isSeparator = SeparatorTable();
   dst[0] = src[0];
   std::size_t j = 1;
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
+  if (CpuHasAvx2()) j = CapitalizeAvx2(src, n, dst, j);
   const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
   const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
   const __m128i bit = _mm_set1_epi8(32);
@@ -264,9 +337,10 @@ LineList DeleteCharsAfterChar(std::span<const std::string_view> lines, std::int6
 std::size_t CountMatches(std::span<const std::string_view> lines, const PatternSearch& search, bool join) {
   std::size_t count = 0;
   ForEachRun(lines, join, [&](std::size_t a, std::size_t b) {
-    const char* const end = EndOf(lines[b - 1]);
-    for (const char* pos = lines[a].data(); const char* hit = search.Find(pos, end); pos = hit + search.size())
+    search.Scan(lines[a].data(), EndOf(lines[b - 1]), [&](const char* hit) {
       ++count;
+      return hit + search.size();
+    });
   });
   return count;
 }
@@ -285,28 +359,28 @@ LineList Replace(std::span<const std::string_view> lines, const OperationParams&
   ForEachRun(lines, join, [&](std::size_t a, std::size_t b) {
     const char* const end = EndOf(lines[b - 1]);
     const char* copyFrom = lines[a].data();  // the next input byte not yet written
-    const char* pos = copyFrom;              // where the next search starts
     std::size_t i = a;                       // the first line not yet closed
-    for (;;) {
-      const char* hit = i < b ? search.Find(pos, end) : nullptr;
-      // Lines that end before the hit (all of them when there is none) are complete.
+    // Closes the lines that end before `limit`: they are complete.
+    auto closeBefore = [&](const char* limit) {
       std::size_t k = i;
-      while (k < b && (!hit || EndOf(lines[k]) <= hit)) ++k;
-      if (k > i) {
-        const std::size_t at = w.Offset();
-        w.Put(copyFrom, static_cast<std::size_t>(EndOf(lines[k - 1]) - copyFrom));
-        for (std::size_t j = i; j < k; ++j) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[j]) - copyFrom) + 2);
-        w.Break();
-        copyFrom = k < b ? lines[k].data() : end;
-        i = k;
-      }
-      if (!hit) break;
+      while (k < b && EndOf(lines[k]) <= limit) ++k;
+      if (k == i) return;
+      const std::size_t at = w.Offset();
+      w.Put(copyFrom, static_cast<std::size_t>(EndOf(lines[k - 1]) - copyFrom));
+      for (std::size_t j = i; j < k; ++j) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[j]) - copyFrom) + 2);
+      w.Break();
+      copyFrom = k < b ? lines[k].data() : end;
+      i = k;
+    };
+    search.Scan(copyFrom, end, [&](const char* hit) {
+      closeBefore(hit);
       w.Put(copyFrom, static_cast<std::size_t>(hit - copyFrom));
       w.Put(newText);
       copyFrom = hit + oldSize;
       // Once per line: the search goes on behind the line (the break cannot match).
-      pos = all ? copyFrom : EndOf(lines[i]);
-    }
+      return all ? copyFrom : EndOf(lines[i]);
+    });
+    closeBefore(end);
   });
   w.Finish();
   return out;
@@ -356,19 +430,17 @@ LineList FilterLines(std::span<const std::string_view> lines, const OperationPar
       }
       blockEnd = k1;
     };
-    std::size_t i = a;
-    const char* pos = lines[a].data();
-    while (i < b) {
-      const char* hit = search.Find(pos, end);
+    std::size_t i = a;  // the first line not yet decided
+    search.Scan(lines[a].data(), end, [&](const char* hit) {
       std::size_t k = i;
-      while (k < b && (!hit || EndOf(lines[k]) <= hit)) ++k;
-      // Lines i .. k-1 do not match; line k, when there is a hit, does.
-      if (!keepMatching) keep(i, k);
-      if (!hit) break;
+      while (EndOf(lines[k]) <= hit) ++k;
+      // Lines i .. k-1 do not match; line k does.
       if (keepMatching) keep(k, k + 1);
+      else keep(i, k);
       i = k + 1;
-      pos = i < b ? lines[i].data() : end;
-    }
+      return i < b ? lines[i].data() : end;
+    });
+    if (!keepMatching) keep(i, b);
     if (blockEnd > blockStart) CopyBlock(lines, blockStart, blockEnd, w);
   });
   w.Finish();
