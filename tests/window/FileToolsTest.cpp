@@ -82,6 +82,7 @@ class FileToolsTest : public QObject {
   void load_data();
   void load();
   void loadRunSaveKeepsEveryByte();
+  void undefinedCodePageBytesThroughPasteRunAndSave();
   void saveEmptyOutputAndReplace();
   void cancelChangesNothing();
   void folderChosenToLoadIsIgnored();
@@ -147,6 +148,25 @@ void FileToolsTest::loadRunSaveKeepsEveryByte() {
   AnswerFileDialog(out);
   QTest::mouseClick(save, Qt::LeftButton);
   QCOMPARE(ReadFile(out), bytes + "\xE4\r\n" + bytes + "\xE4\r\n");
+}
+
+void FileToolsTest::undefinedCodePageBytesThroughPasteRunAndSave() {
+  // The five bytes code page 1252 leaves undefined travel as the C1 controls of the same value.
+  const QByteArray odd("\x81\x8D\x8F\x90\x9D");
+  const QString out = Path("odd.txt");
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QComboBox, list, w, "CBAuswahl");
+  FIND(QLineEdit, edit1, w, "Edit1");
+  QGuiApplication::clipboard()->setText(zeilomat::ui::FromEngineText(odd.toStdString()));
+  w.SpeedButton4Click();
+  list->setCurrentIndex(4);
+  emit list->activated(4);
+  edit1->setText(zeilomat::ui::FromEngineText("\x9D"));
+  w.SpeedButton1Click();
+  AnswerFileDialog(out);
+  w.SpeedButton6Click();
+  QCOMPARE(ReadFile(out), "\x9D" + odd + "\r\n");
 }
 
 void FileToolsTest::saveEmptyOutputAndReplace() {
