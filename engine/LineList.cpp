@@ -1,6 +1,15 @@
 #include "LineList.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "MemoryAdvice.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace zeilomat {
 
@@ -13,6 +22,50 @@ void LineList::Reserve(std::size_t lines, std::size_t bytes) {
   text_.reserve(bytes + 2 * lines);
   AdviseHugePages(ends_.data() + ends_.size(), (ends_.capacity() - ends_.size()) * sizeof(std::size_t));
   AdviseHugePages(text_.data() + text_.size(), text_.capacity() - text_.size());
+}
+
+void PrefaultParallel([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size,
+                      [[maybe_unused]] std::size_t threads) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+  if (threads < 2 || end <= begin) return;
+  const std::uintptr_t slices = std::min<std::uintptr_t>(threads, (end - begin) / huge);
+  std::vector<std::thread> workers;
+  for (std::uintptr_t t = 0; t < slices; ++t) {
+    const std::uintptr_t from = begin + (end - begin) / huge * t / slices * huge;
+    const std::uintptr_t to = t + 1 == slices ? end : begin + (end - begin) / huge * (t + 1) / slices * huge;
+    workers.emplace_back([from, to] { ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
+  }
+  for (auto& w : workers) w.join();
+#endif
+}
+
+LineList LineList::Join(std::span<LineList> parts) {
+  std::vector<std::size_t> textAt(parts.size() + 1), linesAt(parts.size() + 1);
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    textAt[t + 1] = textAt[t] + parts[t].text_.size();
+    linesAt[t + 1] = linesAt[t] + parts[t].ends_.size();
+  }
+  LineList out;
+  out.Reserve(linesAt.back(), textAt.back());
+  PrefaultParallel(out.text_.data(), textAt.back(), parts.size());
+  out.text_.resize(textAt.back());
+  out.ends_.resize(linesAt.back());
+  // Each part is copied to its place on a thread of its own.
+  auto copy = [&](std::size_t t) {
+    LineList& part = parts[t];
+    std::copy(part.text_.begin(), part.text_.end(), out.text_.begin() + static_cast<std::ptrdiff_t>(textAt[t]));
+    std::size_t* ends = out.ends_.data() + linesAt[t];
+    for (const std::size_t end : part.ends_) *ends++ = textAt[t] + end;
+    part = LineList();
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t t = 1; t < parts.size(); ++t) workers.emplace_back(copy, t);
+  if (!parts.empty()) copy(0);
+  for (auto& w : workers) w.join();
+  return out;
 }
 
 LineList::Space LineList::Prepare(std::size_t bytes, std::size_t lines) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ class LineList {
   };
   Space Prepare(std::size_t bytes, std::size_t lines);
   void Commit(const char* textEnd, const std::size_t* endsEnd);
+
+  // The lines of all parts, in order, as one list; the parts are left empty.
+  static LineList Join(std::span<LineList> parts);
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }

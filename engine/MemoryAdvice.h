@@ -25,4 +25,8 @@ inline void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::s
 #endif
 }
 
+// Faults in the pages of [data, data + size) ahead of writing, split over `threads` threads: the
+// kernel clears them in parallel instead of one by one at the first write. A hint only.
+void PrefaultParallel(void* data, std::size_t size, std::size_t threads);
+
 }  // namespace zeilomat

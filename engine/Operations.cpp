@@ -1,9 +1,12 @@
 #include "Operations.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <exception>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "ByteSearch.h"
 #include "Locale.h"
@@ -456,8 +459,10 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
   return TransformLines(kind, lines, params, 1);
 }
 
-TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
-                               const OperationParams& params, std::int64_t firstLineNumber) {
+namespace {
+
+TransformResult TransformSequential(std::int32_t kind, std::span<const std::string_view> lines,
+                                    const OperationParams& params, std::int64_t firstLineNumber) {
   if (kind < 0 || kind >= OperationCount) return {};
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
@@ -559,6 +564,51 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
       break;
   }
   return result;
+}
+
+// Below this many lines a run stays on the calling thread.
+constexpr std::size_t ParallelMinLines = std::size_t{1} << 16;
+
+}  // namespace
+
+TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
+                               const OperationParams& params, std::int64_t firstLineNumber) {
+  // Every rule but the sort treats each line on its own, so a long list can be cut into slices
+  // that run side by side and are joined in order. That pays only for the rules that search each
+  // line: the others cost little more than writing the output, which a join would do twice. The
+  // sort parallelises its keys itself.
+  const bool searches = (kind >= static_cast<std::int32_t>(K::DeleteCharsBeforeChar) &&
+                         kind <= static_cast<std::int32_t>(K::DeleteCharsAfterChar)) ||
+                        (kind >= static_cast<std::int32_t>(K::InsertBeforeChar) &&
+                         kind <= static_cast<std::int32_t>(K::ReplaceAll)) ||
+                        kind == static_cast<std::int32_t>(K::DeleteLinesContaining) ||
+                        kind == static_cast<std::int32_t>(K::DeleteLinesNotContaining);
+  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t slices = std::min<std::size_t>({hw, 8, lines.size() / (ParallelMinLines / 2)});
+  if (!searches || slices < 2) return TransformSequential(kind, lines, params, firstLineNumber);
+  // The checks do not look at the lines: a run over none reports what they find.
+  TransformResult checked = TransformSequential(kind, {}, params, firstLineNumber);
+  if (checked.Message || kind < 0 || kind >= OperationCount) return checked;
+
+  std::vector<LineList> parts(slices);
+  std::vector<std::exception_ptr> errors(slices);
+  std::vector<std::thread> workers;
+  auto run = [&](std::size_t t) {
+    const std::size_t begin = lines.size() * t / slices, end = lines.size() * (t + 1) / slices;
+    try {
+      parts[t] = TransformSequential(kind, lines.subspan(begin, end - begin), params,
+                                     firstLineNumber + static_cast<std::int64_t>(begin))
+                     .OutputLines;
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
+  for (std::size_t t = 1; t < slices; ++t) workers.emplace_back(run, t);
+  run(0);
+  for (auto& w : workers) w.join();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+  return TransformResult{LineList::Join(parts), std::nullopt};
 }
 
 TransformResult TransformLines(std::int32_t kind, const std::vector<std::string>& lines,
