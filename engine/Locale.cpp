@@ -253,16 +253,22 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
     KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
   });
 
-  std::vector<KeyRef> spare(threads > 1 ? lines.size() : 0);
-  std::vector<KeyRef>* from = &refs;
-  std::vector<KeyRef>* to = &spare;
+  // The merges move 4-byte positions into refs rather than the refs themselves, which keeps the
+  // memory for them small; each slice of refs is already in order.
+  std::vector<std::uint32_t> spare(threads > 1 ? lines.size() : 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t>* from = &order;
+  std::vector<std::uint32_t>* to = &spare;
+  const auto less = [&](std::uint32_t x, std::uint32_t y) { return KeyLess(refs[x], refs[y]); };
   while (bounds.size() > 2) {
     const std::size_t runs = bounds.size() - 1;
     RunParallel((runs + 1) / 2, [&](std::size_t pair) {
-      const auto at = [](std::vector<KeyRef>* v, std::size_t i) { return v->begin() + static_cast<std::ptrdiff_t>(i); };
+      const auto at = [](std::vector<std::uint32_t>* v, std::size_t i) {
+        return v->begin() + static_cast<std::ptrdiff_t>(i);
+      };
       const std::size_t b0 = bounds[2 * pair], b1 = bounds[std::min(2 * pair + 1, runs)],
                         b2 = bounds[std::min(2 * pair + 2, runs)];
-      std::merge(at(from, b0), at(from, b1), at(from, b1), at(from, b2), at(to, b0), KeyLess);
+      std::merge(at(from, b0), at(from, b1), at(from, b1), at(from, b2), at(to, b0), less);
     });
     std::vector<std::size_t> merged;
     for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
@@ -270,7 +276,7 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
     bounds = std::move(merged);
     std::swap(from, to);
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = (*from)[i].index;
+  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = refs[(*from)[i]].index;
   return order;
 }
 
