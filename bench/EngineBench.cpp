@@ -139,16 +139,21 @@ int main(int argc, char** argv) {
   // The comparison with GNU sort runs in a German locale; pin the same collation here.
   SetCollationLocale("de_DE");
 
-  benchmark::RegisterBenchmark("TextFromFileBytes/crlf", BM_TextFromFileBytes, false)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("TextFromFileBytes/lf", BM_TextFromFileBytes, true)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("SplitLines", BM_SplitLines)->Unit(benchmark::kMillisecond);
+  // Wall-clock time throughout: some operations run on several threads.
+  benchmark::RegisterBenchmark("TextFromFileBytes/crlf", BM_TextFromFileBytes, false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("TextFromFileBytes/lf", BM_TextFromFileBytes, true)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("SplitLines", BM_SplitLines)->Unit(benchmark::kMillisecond)->UseRealTime();
   static const std::vector<Case> cases = Cases();
   for (const Case& c : cases) {
     std::string name = "Transform/";
     if (c.kind < 10) name += '0';
     name += std::to_string(c.kind) + "_" + std::string(OperationCatalogue[static_cast<std::size_t>(c.kind)].Name);
     if (!c.variant.empty()) name += "/" + c.variant;
-    benchmark::RegisterBenchmark(name.c_str(), BM_Transform, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), BM_Transform, c)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
