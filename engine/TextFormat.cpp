@@ -55,6 +55,22 @@ std::size_t CountLoneBreaks(std::string_view text) {
   return count;
 }
 
+// The first CR or LF in [p, end), or end.
+const char* FindBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))))
+      return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '\r' || *p == '\n') return p;
+  return end;
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -130,11 +146,8 @@ std::string TextFromFileBytes(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
-    // Copy up to the next break character in one piece; most text has only CR LF.
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* stop = lf ? lf : end;
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
-    const char* brk = cr ? cr : stop;
+    // Copy up to the next break character in one piece.
+    const char* brk = FindBreak(p, end);
     std::memcpy(q, p, static_cast<std::size_t>(brk - p));
     q += brk - p;
     if (brk == end) break;
