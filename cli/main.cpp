@@ -1,5 +1,7 @@
 // zeilomat-cli: one run of a line operation over a file or a pipe, without the window.
 
+#include <malloc.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -223,6 +225,10 @@ int Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The buffers of one part are freed and asked for again part after part: keeping them in the
+  // heap instead of handing them back to the system saves the faults of fresh memory each time.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   Arguments args;
   if (const auto done = Parse(argc, argv, args)) return *done;
   try {
