@@ -141,8 +141,7 @@ void FileToolsTest::loadRunSaveKeepsEveryByte() {
   FIND(QToolButton, save, w, "SpeedButton6");
   AnswerFileDialog(in);
   w.SpeedButton3Click();
-  list->setCurrentIndex(5);
-  emit list->activated(5);
+  ChooseOperation(list, 5);
   edit1->setText(QStringLiteral("\u00E4"));  // ä
   w.SpeedButton1Click();
   AnswerFileDialog(out);
@@ -160,8 +159,7 @@ void FileToolsTest::undefinedCodePageBytesThroughPasteRunAndSave() {
   FIND(QLineEdit, edit1, w, "Edit1");
   QGuiApplication::clipboard()->setText(zeilomat::ui::FromEngineText(odd.toStdString()));
   w.SpeedButton4Click();
-  list->setCurrentIndex(4);
-  emit list->activated(4);
+  ChooseOperation(list, 4);
   edit1->setText(zeilomat::ui::FromEngineText("\x9D"));
   w.SpeedButton1Click();
   AnswerFileDialog(out);

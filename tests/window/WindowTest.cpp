@@ -215,8 +215,7 @@ void WindowTest::panel() {
   FIND(QComboBox, list, w, "CBAuswahl");
   // Go through another operation first so that nothing is left over from the start.
   for (int pick : {10, index}) {
-    list->setCurrentIndex(pick);
-    emit list->activated(pick);
+    ChooseOperation(list, pick);
   }
   const char* names[] = {"Lab1", "Edit1", "Lab2", "Edit2", "CBlettersize"};
   for (int i = 0; i < 5; ++i) {
@@ -245,17 +244,13 @@ void WindowTest::panelKeepsFieldsAndTick() {
   FIND(QLineEdit, edit1, w, "Edit1");
   FIND(QCheckBox, box, w, "CBlettersize");
   QTest::keyClicks(edit1, "12");
-  auto choose = [&](int i) {
-    list->setCurrentIndex(i);
-    emit list->activated(i);
-  };
-  choose(10);
+  ChooseOperation(list, 10);
   QCOMPARE(edit1->text(), QStringLiteral("12"));
   QTest::mouseClick(box, Qt::LeftButton);
   QVERIFY(!box->isChecked());
-  choose(13);
+  ChooseOperation(list, 13);
   QVERIFY(!Shown(edit1));
-  choose(17);
+  ChooseOperation(list, 17);
   QVERIFY(Shown(box) && !box->isChecked());
   QCOMPARE(edit1->text(), QStringLiteral("12"));
 }
@@ -333,8 +328,7 @@ void WindowTest::backCopiesEditedOutput() {
   FIND(QToolButton, back, w, "SBback");
   FIND(QComboBox, list, w, "CBAuswahl");
   memoIn->setPlainText(QStringLiteral("eins\nzwei"));
-  list->setCurrentIndex(4);
-  emit list->activated(4);
+  ChooseOperation(list, 4);
   QTest::keyClicks(edit1, "> ");
   QTest::mouseClick(run, Qt::LeftButton);
   QCOMPARE(memoOut->toPlainText(), QStringLiteral("> eins\n> zwei\n"));
@@ -355,8 +349,7 @@ void WindowTest::escapeInOutputGoesBack() {
   FIND(QComboBox, list, w, "CBAuswahl");
   FIND(QToolButton, run, w, "SpeedButton1");
   memoIn->setPlainText(QStringLiteral("b\na"));
-  list->setCurrentIndex(16);
-  emit list->activated(16);
+  ChooseOperation(list, 16);
   QTest::mouseClick(run, Qt::LeftButton);
   QTRY_VERIFY(memoOut->hasFocus());
   QTest::keyClick(memoOut, Qt::Key_Escape);
@@ -421,8 +414,7 @@ void WindowTest::lineModel() {
   FIND(QToolButton, run, w, "SpeedButton1");
   QGuiApplication::clipboard()->setText(input);
   QTest::mouseClick(paste, Qt::LeftButton);
-  list->setCurrentIndex(5);
-  emit list->activated(5);
+  ChooseOperation(list, 5);
   edit1->setText(QStringLiteral("|"));
   QTest::mouseClick(run, Qt::LeftButton);
   QCOMPARE(zeilomat::ui::AreaText(memoOut), QString(output).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
@@ -440,8 +432,7 @@ void WindowTest::everyByteSurvivesPasteRunAndCopy() {
   FIND(QLineEdit, edit1, w, "Edit1");
   QGuiApplication::clipboard()->setText(text);
   w.SpeedButton4Click();
-  list->setCurrentIndex(5);
-  emit list->activated(5);
+  ChooseOperation(list, 5);
   edit1->setText(QStringLiteral("end"));
   w.SpeedButton1Click();
   w.SBbackClick();

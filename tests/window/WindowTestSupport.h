@@ -2,6 +2,7 @@
 // What the window tests share: finding controls by name, answering modal boxes, engine bytes.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -56,4 +57,8 @@ struct ShownWindow {
   }
 };
 
-inline QString Bytes(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+// Picks an operation as the user does: the list's item chosen, which raises its handler.
+inline void ChooseOperation(QComboBox* list, int index) {
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+}
