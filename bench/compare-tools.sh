@@ -72,8 +72,8 @@ job() {
   local cmds=(-n zeilomat "$cli $zargs corpus.txt > out.zeilomat" -n cat "cat corpus.txt > out.cat")
   local prepare=(--prepare "rm -f out.zeilomat" --prepare "rm -f out.cat")
   local tools=()
-  for spec in "$@"; do
-    local tname=${spec%%=*} tcmd=${spec#*=}
+  for job in "$@"; do
+    local tname=${job%%=*} tcmd=${job#*=}
     tools+=("$tname")
     cmds+=(-n "$tname" "$tcmd")
     prepare+=(--prepare "rm -f out.tool")
@@ -127,13 +127,13 @@ fi
 echo
 echo "== peak memory of zeilomat-cli (input $input_bytes bytes)"
 worst=0
-for spec in "4 -1 XY" "11 -1 ab -2 X" "11 -i -1 ab -2 X" "13" "12 -1 . " "17 -1 tag" "8 -1 :" "16"; do
-  read -r -a argv <<<"$spec"
-  [[ $spec == "12 -1 . " ]] && argv=(12 -1 ". ")
+for run in "4 -1 XY" "11 -1 ab -2 X" "11 -i -1 ab -2 X" "13" "12 -1 . " "17 -1 tag" "8 -1 :" "16"; do
+  read -r -a argv <<<"$run"
+  [[ $run == "12 -1 . " ]] && argv=(12 -1 ". ")
   kb=$(LC_ALL=${sort_locales[0]:-C} /usr/bin/time -v "$cli" "${argv[@]}" corpus.txt 2>&1 >out.zeilomat |
     awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
   r=$(awk -v k="$kb" -v b="$input_bytes" 'BEGIN {printf "%.2f", k * 1024 / b}')
-  printf '  %-18s %8s KB  %5s x input\n' "$spec" "$kb" "$r"
+  printf '  %-18s %8s KB  %5s x input\n' "$run" "$kb" "$r"
   awk -v r="$r" -v w="$worst" 'BEGIN {exit !(r > w)}' && worst=$r
 done
 

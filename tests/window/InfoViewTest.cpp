@@ -53,6 +53,12 @@ class InfoViewTest : public QObject {
   static void Tick(TFZeilomat& w, int times) {
     for (int i = 0; i < times; ++i) w.Timer1Timer();
   }
+  // Opens the view and drives its 140 ticks at once.
+  static void FinishAnimation(TFZeilomat& w, Info& info) {
+    w.SpeedButton2Click();
+    info.timer->stop();
+    Tick(w, 140);
+  }
 };
 
 bool InfoViewTest::Find(TFZeilomat& w, Info& info) {
@@ -140,9 +146,7 @@ void InfoViewTest::secondVisitShowsFinishedPage() {
   TFZeilomat& w = shown.window;
   Info info;
   QVERIFY(Find(w, info));
-  w.SpeedButton2Click();
-  info.timer->stop();
-  Tick(w, 140);
+  FinishAnimation(w, info);
   QTest::mouseClick(info.back, Qt::LeftButton);
   QVERIFY(w.findChild<QWidget*>(QStringLiteral("GBInfo"))->isHidden());
   w.SpeedButton2Click();
@@ -182,9 +186,7 @@ void InfoViewTest::buttonsOpenAddresses() {
   TFZeilomat& w = shown.window;
   Info info;
   QVERIFY(Find(w, info));
-  w.SpeedButton2Click();
-  info.timer->stop();
-  Tick(w, 140);
+  FinishAnimation(w, info);
   QTest::mouseClick(info.homepage, Qt::LeftButton);
   QTest::mouseClick(info.mail, Qt::LeftButton);
   for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
