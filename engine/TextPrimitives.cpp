@@ -84,23 +84,15 @@ std::string IntToText(std::int32_t n) {
   return std::string(buffer, end);
 }
 
-void UpperAsciiInPlace(char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) data[i] = UpperAsciiChar(data[i]);
-}
-
-void LowerAsciiInPlace(char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) data[i] = LowerAsciiChar(data[i]);
-}
-
 std::string UpperAscii(std::string_view s) {
   std::string r(s);
-  UpperAsciiInPlace(r.data(), r.size());
+  for (char& c : r) c = UpperAsciiChar(c);
   return r;
 }
 
 std::string LowerAscii(std::string_view s) {
   std::string r(s);
-  LowerAsciiInPlace(r.data(), r.size());
+  for (char& c : r) c = LowerAsciiChar(c);
   return r;
 }
 

@@ -44,8 +44,4 @@ inline char LowerAsciiChar(char c) {
   return static_cast<char>(u + (static_cast<unsigned>(u - 'A') < 26u ? 32 : 0));
 }
 
-// In-place forms for buffers the caller owns; the same mapping as above.
-void UpperAsciiInPlace(char* data, std::size_t size);
-void LowerAsciiInPlace(char* data, std::size_t size);
-
 }  // namespace zeilomat

@@ -51,14 +51,8 @@ QString LoadTextFile(const QString& path, qsizetype capacity) {
   }
 }
 
-void SaveTextFile(const QString& path, const QString& text) {
+void SaveTextFile(const QString& path, std::string_view bytes) {
   if (QFileInfo(path).isDir()) CreateFailed(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
-  std::string bytes;
-  try {
-    bytes = ToEngineText(text);
-  } catch (const std::bad_alloc&) {
-    Throw(std::string(MsgOutOfMemory));
-  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) CreateFailed(path, file.errorString());
   const auto size = static_cast<qint64>(bytes.size());

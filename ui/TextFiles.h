@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <string_view>
 
 namespace zeilomat::ui {
 
@@ -18,9 +19,9 @@ inline constexpr qsizetype MemoCapacity = 128 * 1024 * 1024;
 // Throws the open message, "Zu wenig Arbeitsspeicher" or "Text überschreitet Memo-Kapazität".
 QString LoadTextFile(const QString& path, qsizetype capacity = MemoCapacity);
 
-// Writes text (CR LF breaks) as code page 1252 bytes through a temporary file that replaces path
-// only when everything is written, so a failure leaves an existing file as it was.
+// Writes the bytes (engine text, CR LF breaks) through a temporary file that replaces path only
+// when everything is written, so a failure leaves an existing file as it was.
 // Throws the create message or "Stream-Schreibfehler".
-void SaveTextFile(const QString& path, const QString& text);
+void SaveTextFile(const QString& path, std::string_view bytes);
 
 }  // namespace zeilomat::ui

@@ -80,8 +80,6 @@ void SetFieldColour(QWidget* w) {
   SetColour(w, QPalette::Button, FieldColour);
 }
 
-QString EngineToQt(std::string_view bytes) { return FromEngineText(bytes); }
-
 // Shows the wait cursor while a long step runs.
 class WaitCursor {
  public:
@@ -225,7 +223,7 @@ void TFZeilomat::BuildControls() {
   CBAuswahl->setMaxVisibleItems(35);
   CBAuswahl->setCursor(Qt::PointingHandCursor);
   SetFieldColour(CBAuswahl);
-  for (const auto& op : OperationCatalogue) CBAuswahl->addItem(EngineToQt(op.Caption));
+  for (const auto& op : OperationCatalogue) CBAuswahl->addItem(FromEngineText(op.Caption));
   CBlettersize = new QCheckBox(QStringLiteral("a<A?"), GB2);
   CBlettersize->setObjectName(QStringLiteral("CBlettersize"));
   CBlettersize->setGeometry(456, 21, 57, 17);
@@ -389,12 +387,12 @@ void TFZeilomat::CBAuswahlSelect() {
   if (op.Text1 != ParamRole::None) {
     showControl(Lab1);
     showControl(Edit1);
-    SetLabelKeepingRightEdge(Lab1, EngineToQt(op.Label1));
+    SetLabelKeepingRightEdge(Lab1, FromEngineText(op.Label1));
   }
   if (op.Text2 != ParamRole::None) {
     showControl(Lab2);
     showControl(Edit2);
-    SetLabelKeepingRightEdge(Lab2, EngineToQt(op.Label2));
+    SetLabelKeepingRightEdge(Lab2, FromEngineText(op.Label2));
   }
   if (op.MatchCase) showControl(CBlettersize);
 }
@@ -414,7 +412,7 @@ void TFZeilomat::SpeedButton1Click() {
     const OperationParams params{ToEngineText(Edit1->text()), ToEngineText(Edit2->text()), CBlettersize->isChecked()};
     result = TransformLines(CBAuswahl->currentIndex(), lines, params);
   }
-  if (result.Message) ShowMessageBox(this, EngineToQt(*result.Message));
+  if (result.Message) ShowMessageBox(this, FromEngineText(*result.Message));
   if (!result.OutputLines.empty()) {
     WaitCursor wait;
     // One step for the whole output: appending line by line would take minutes on large texts.
@@ -518,7 +516,7 @@ void TFZeilomat::SpeedButton6Click() {
   const QString path = files.first();
   SaveDialog->selectFile(path);
   WaitCursor wait;
-  SaveTextFile(path, AreaText(MemoOut));
+  SaveTextFile(path, AreaEngineText(MemoOut));
 }
 
 void TFZeilomat::EditCountChange() {

@@ -301,7 +301,7 @@ void FileToolsTest::failedWriteKeepsOldFile() {
   QTemporaryDir own;
   const QString path = own.filePath(QStringLiteral("precious.txt"));
   WriteFile(path, "the user's earlier file");
-  const QString big(1 << 20, QLatin1Char('x'));
+  const std::string big(1 << 20, 'x');
   int fds[2];
   QVERIFY(pipe(fds) == 0);
   const pid_t child = fork();
