@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -116,6 +117,28 @@ std::vector<Case> Cases() {
   };
 }
 
+// Google Benchmark prints an error and still exits 0; this passes every report on to the reporter
+// the flags chose and remembers whether any run failed, so that a smoke test can fail.
+class ErrorCountingReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit ErrorCountingReporter(benchmark::BenchmarkReporter& display) : display_(display) {}
+
+  bool ReportContext(const Context& context) override { return display_.ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) {
+      if (run.error_occurred) ++errors_;
+    }
+    display_.ReportRuns(reports);
+  }
+  void Finalize() override { display_.Finalize(); }
+
+  int Errors() const { return errors_; }
+
+ private:
+  benchmark::BenchmarkReporter& display_;
+  int errors_ = 0;
+};
+
 // Consumes --corpus_lines=N, which Google Benchmark does not know.
 void ParseOwnFlags(int& argc, char** argv) {
   int kept = 1;
@@ -155,7 +178,13 @@ int main(int argc, char** argv) {
     if (!c.variant.empty()) name += "/" + c.variant;
     benchmark::RegisterBenchmark(name.c_str(), BM_Transform, c)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
-  benchmark::RunSpecifiedBenchmarks();
+  // The default reporter is a static of the library, which keeps it.
+  ErrorCountingReporter reporter(*benchmark::CreateDefaultDisplayReporter());
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (reporter.Errors() > 0) {
+    std::fprintf(stderr, "engine_bench: %d benchmark(s) reported an error\n", reporter.Errors());
+    return 1;
+  }
   return 0;
 }
