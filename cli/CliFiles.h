@@ -1,5 +1,5 @@
 #pragma once
-// File access of the command-line front end: whole reads and replace-by-rename writes.
+// What the command-line front end's file access shares: the failure type and its German texts.
 
 #include <stdexcept>
 #include <string>
@@ -13,14 +13,23 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole file (or standard input for "-") as bytes.
-std::string ReadAll(const std::string& path);
+// How messages name standard input, which has no path of its own.
+inline constexpr std::string_view StdinName = "Standardeingabe";
 
-// Writes data to a temporary file beside path and renames it over path, so a failure leaves an
-// existing file as it was.
-void WriteFileReplacing(const std::string& path, std::string_view data);
+// The path as an absolute one, through links where they resolve.
+std::string FullPath(const std::string& path);
 
-// Writes all of data to standard output.
-void WriteStdout(std::string_view data);
+// "Datei <full path> kann nicht geöffnet werden. <reason>"; path "-" is standard input, which is
+// never opened by name, and gets the reading message.
+[[noreturn]] void OpenFailed(const std::string& path, int error);
+// "Datei <full path> kann nicht gelesen werden. <reason>", or "Standardeingabe kann nicht gelesen
+// werden. <reason>".
+[[noreturn]] void ReadFailed(const std::string& path, std::string_view reason);
+
+[[noreturn]] void CreateFailed(const std::string& path, int error);
+[[noreturn]] void WriteFailed();
+
+// Writes all of data to fd; false with errno set when that fails.
+bool WriteAll(int fd, std::string_view data);
 
 }  // namespace zeilomat::cli

@@ -1,44 +1,130 @@
 #include "InputFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "CliFiles.h"
 
 namespace zeilomat::cli {
 
-InputFile::InputFile(const std::string& path) {
-  if (path != "-") {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      const auto size = static_cast<std::size_t>(st.st_size);
-      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (map != MAP_FAILED) {
-        map_ = map;
-        mapSize_ = size;
-        bytes_ = std::string_view(static_cast<const char*>(map), size);
-        ::close(fd);
-        return;
-      }
+namespace {
+
+// The one mapped input, for the bus-error handler: a file that shrinks while mapped raises
+// SIGBUS on the pages past its new end.
+std::atomic<std::uintptr_t> mapBegin{0};
+std::atomic<std::uintptr_t> mapEnd{0};
+std::atomic<bool> cutShort{false};
+std::uintptr_t pageSize = 4096;
+
+void OnBusError(int, siginfo_t* info, void*) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const std::uintptr_t begin = mapBegin.load(), end = mapEnd.load();
+  if (at >= begin && at < end) {
+    // Zero pages in place of the lost ones let the faulting read go on: a NUL ends the text.
+    const std::uintptr_t page = at & ~(pageSize - 1);
+    if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) != MAP_FAILED) {
+      cutShort.store(true);
+      return;
     }
-    if (fd >= 0) ::close(fd);
   }
-  // Every other case, failures included, takes the reading path that reports them.
-  buffer_ = ReadAll(path);
-  bytes_ = buffer_;
+  // Not ours: the fault repeats under the default action.
+  ::signal(SIGBUS, SIG_DFL);
 }
 
-InputFile::~InputFile() { Release(); }
+}  // namespace
 
-void InputFile::Release() {
-  if (map_) ::munmap(map_, mapSize_);
-  map_ = nullptr;
-  mapSize_ = 0;
-  std::string().swap(buffer_);
-  bytes_ = {};
+InputFile::InputFile(std::string path) : path_(std::move(path)) {
+  if (path_ == "-") {
+    fd_ = STDIN_FILENO;
+  } else {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) OpenFailed(path_, errno);
+    ownsFd_ = true;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const int error = errno;
+    if (ownsFd_) ::close(fd_);
+    OpenFailed(path_, error);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (ownsFd_) ::close(fd_);
+    OpenFailed(path_, EISDIR);
+  }
+  if (S_ISFIFO(st.st_mode)) {
+    // A pipe that holds a part wakes the reader once a part rather than every 64 KiB.
+    (void)::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+  }
+  // Files of the system's own kind (/proc) say size 0 and are read as streams.
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) return;
+  // Standard input may have been read from already by whoever handed it over.
+  off_t offset = 0;
+  if (!ownsFd_) {
+    offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset < 0) return;
+  }
+  if (offset >= st.st_size) {
+    isMapped_ = true;
+    return;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+  if (map == MAP_FAILED) return;  // read as a stream instead
+  map_ = map;
+  mapSize_ = size;
+  mapBegin.store(reinterpret_cast<std::uintptr_t>(map));
+  mapEnd.store(reinterpret_cast<std::uintptr_t>(map) + ((size + pageSize - 1) & ~(pageSize - 1)));
+  mapped_ = std::string_view(static_cast<const char*>(map) + offset, size - static_cast<std::size_t>(offset));
+  isMapped_ = true;
+}
+
+InputFile::~InputFile() {
+  if (map_) {
+    mapEnd.store(0);
+    mapBegin.store(0);
+    ::munmap(map_, mapSize_);
+  }
+  if (ownsFd_) ::close(fd_);
+}
+
+std::optional<std::string_view> InputFile::Mapped() const {
+  if (!isMapped_) return std::nullopt;
+  return mapped_;
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) ReadFailed(path_, std::strerror(errno));
+  }
+}
+
+bool InputFile::WouldWait() const {
+  // A writer that keeps up refills the pipe within this time; one that does not (a person, a
+  // slow program) sees the lines that are complete go through.
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 20) == 0;
+}
+
+void InputFile::CheckComplete() const {
+  if (cutShort.load()) ReadFailed(path_, "Sie wurde beim Lesen gek\xC3\xBCrzt");
 }
 
 }  // namespace zeilomat::cli

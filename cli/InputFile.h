@@ -1,8 +1,9 @@
 #pragma once
-// The bytes of the input: a regular file is mapped instead of copied, so a large file costs no
-// second buffer; anything else (standard input, pipes, devices) is read as a whole.
+// The input of a run. A regular file, named or on standard input, is mapped, so a large file
+// costs no second buffer; anything else (pipes, terminals, devices) is read as a stream.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,21 +11,32 @@ namespace zeilomat::cli {
 
 class InputFile {
  public:
-  // Throws FileError with the same messages as ReadAll.
-  explicit InputFile(const std::string& path);
+  // path "-" is standard input. Throws FileError when the input cannot be opened.
+  explicit InputFile(std::string path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  std::string_view Bytes() const { return bytes_; }
-  // Gives the memory back once the bytes are no longer needed.
-  void Release();
+  // The bytes of a mapped file; nothing for a stream.
+  std::optional<std::string_view> Mapped() const;
+
+  // For a stream: up to size bytes into buffer, 0 at its end. Throws FileError.
+  std::size_t Read(char* buffer, std::size_t size);
+  // For a stream: whether nothing has arrived yet to be read, after a short wait.
+  bool WouldWait() const;
+
+  // Throws FileError when the mapped file was cut short while it was read. Its missing pages
+  // read as NUL bytes meanwhile, which end the text, so nothing crashes before this is asked.
+  void CheckComplete() const;
 
  private:
+  std::string path_;
+  int fd_ = -1;
+  bool ownsFd_ = false;
   void* map_ = nullptr;
   std::size_t mapSize_ = 0;
-  std::string buffer_;
-  std::string_view bytes_;
+  std::string_view mapped_;
+  bool isMapped_ = false;
 };
 
 }  // namespace zeilomat::cli

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,9 +15,9 @@
 #include "Cp1252.h"
 #include "FileMessages.h"
 #include "InputFile.h"
+#include "OutputFile.h"
 #include "PartRunner.h"
 #include "Operations.h"
-#include "TextFormat.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ constexpr std::string_view HelpText =
     "Texte sind Bytes der Codepage 1252; Parameter werden von UTF-8 dorthin umgewandelt.\n"
     "Eine Zeile wird wie im Fenster auf 4096 Zeichen gek\xC3\xBCrzt.\n"
     "\n"
-    "Exit-Status: 0 Erfolg, 1 Meldung der Operation (nichts ausgegeben), 2 Aufruf- oder Dateifehler.\n";
+    "Die Eingabe wird in Teilen verarbeitet; jeder Teil wird geschrieben, sobald er fertig ist.\n"
+    "\n"
+    "Exit-Status: 0 Erfolg, 1 Parameter abgelehnt (nichts ausgegeben), 2 Aufruf- oder Dateifehler.\n";
 
 void PrintErr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -187,57 +190,59 @@ int ReportMessage(std::string_view text) {
   return ExitMessage;
 }
 
-// Sorting needs every line at once.
-std::string SortAll(cli::InputFile& input, const OperationParams& params) {
-  std::string_view bytes = input.Bytes();
-  // A file that already has the form the reading rule gives is used where it lies.
-  std::string converted;
-  std::string_view text;
-  if (const auto asIs = FileBytesAsText(bytes)) {
-    text = *asIs;
-  } else {
-    converted = TextFromFileBytes(bytes);
-    input.Release();
-    text = converted;
-  }
-  const std::vector<std::string_view> lines = SplitLines(text);
-  return TransformLines(static_cast<std::int32_t>(OperationKind::SortLines), lines, params).OutputLines.TakeText();
+// The engine refuses some parameters without a word (the window then shows an empty output);
+// a script is told, and its file is not emptied.
+int ReportSilentRefusal(std::int32_t kind) {
+  const std::string name(OperationCatalogue[static_cast<std::size_t>(kind)].Name);
+  PrintErr("zeilomat-cli: " + name + " braucht einen Text (--text1); es wurde nichts ausgegeben.\n");
+  return ExitMessage;
 }
 
 int Run(const Arguments& args) {
-  cli::InputFile input(args.input);
-  // The checks do not look at the lines: a run over none gives the message, if there is one.
-  if (const auto refused = TransformLines(args.kind, std::span<const std::string_view>(), args.params).Message)
-    return ReportMessage(*refused);
+  // The checks do not look at the lines, so a refused run reads and writes nothing.
+  const ParamVerdict verdict = CheckParams(args.kind, args.params);
+  if (!verdict.Accepted) return verdict.Message ? ReportMessage(*verdict.Message) : ReportSilentRefusal(args.kind);
 
-  std::string collected;  // for --output, which replaces the file only once all is known
-  const auto emit = [&](std::string&& out) {
-    if (!args.output) cli::WriteStdout(out);
-    else if (collected.empty()) collected = std::move(out);
-    else collected += out;
-  };
-  if (args.kind == static_cast<std::int32_t>(OperationKind::SortLines)) emit(SortAll(input, args.params));
-  else cli::RunInParts(args.kind, args.params, input.Bytes(), emit);
-  if (args.output) cli::WriteFileReplacing(*args.output, collected);
+  cli::InputFile input(args.input);
+  cli::OutputFile output(args.output);
+  const auto emit = [&](std::string&& text) { output.Write(text); };
+  if (const auto bytes = input.Mapped()) {
+    cli::MemorySource source(*bytes);
+    cli::RunParts(args.kind, args.params, source, emit);
+  } else {
+    cli::StreamSource source([&](char* buffer, std::size_t size) { return input.Read(buffer, size); },
+                             cli::DefaultPartBytes, [&] { return input.WouldWait(); });
+    cli::RunParts(args.kind, args.params, source, emit);
+  }
+  input.CheckComplete();
+  output.Commit();
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit then fails a write like a full disk does, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The buffers of one part are freed and asked for again part after part: keeping them in the
   // heap instead of handing them back to the system saves the faults of fresh memory each time.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  Arguments args;
-  if (const auto done = Parse(argc, argv, args)) return *done;
   try {
+    Arguments args;
+    if (const auto done = Parse(argc, argv, args)) return *done;
     return Run(args);
   } catch (const cli::FileError& e) {
     PrintErr(std::string(e.what()) + "\n");
     return ExitUsage;
   } catch (const std::bad_alloc&) {
     PrintErr(std::string(MsgOutOfMemory) + "\n");
+    return ExitUsage;
+  } catch (const std::exception& e) {
+    PrintErr(std::string("zeilomat-cli: interner Fehler: ") + e.what() + "\n");
+    return ExitUsage;
+  } catch (...) {
+    PrintErr("zeilomat-cli: interner Fehler\n");
     return ExitUsage;
   }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -38,11 +39,20 @@ struct RunResult {
   std::string err;
 };
 
+enum class Stdin { Content, Path, Closed, Pipe };
+
 struct RunOptions {
-  std::string input;       // fed to stdin
+  std::string input;       // fed to stdin: as a file (Content) or through a pipe (Pipe)
+  Stdin stdinKind = Stdin::Content;
+  std::string stdinPath;   // for Stdin::Path
   std::string stdoutPath;  // when set, stdout goes there instead of being captured
-  rlim_t fileSizeLimit = RLIM_INFINITY;
+  bool stdoutPipe = false;  // stdout is a pipe that whileRunning may read from or close
+  std::vector<std::pair<int, rlim_t>> limits;  // setrlimit before exec
   std::string cwd;
+  // Called while the program runs, with its pid, the pipe into its stdin (Stdin::Pipe, else -1)
+  // and the pipe from its stdout (stdoutPipe, else -1). It may write, read, close a pipe (and set
+  // its fd to -1) or send a signal; what is left of stdout is read into the result afterwards.
+  std::function<void(pid_t, int& feed, int& drain)> whileRunning;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -55,6 +65,15 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
+}
+
+bool WriteAllTo(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 class CliFixture : public testing::Test {
@@ -83,10 +102,14 @@ class CliFixture : public testing::Test {
   }
 
   RunResult RunWith(const std::vector<std::string>& args, const RunOptions& options) const {
-    const std::string inPath = root_ / "io" / "stdin";
+    const std::string inPath = options.stdinKind == Stdin::Path ? options.stdinPath : (root_ / "io" / "stdin").string();
     const std::string outPath = options.stdoutPath.empty() ? (root_ / "io" / "stdout").string() : options.stdoutPath;
     const std::string errPath = root_ / "io" / "stderr";
-    WriteFile(inPath, options.input);
+    if (options.stdinKind == Stdin::Content) WriteFile(inPath, options.input);
+    int pipeFds[2] = {-1, -1};
+    if (options.stdinKind == Stdin::Pipe && pipe(pipeFds) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    int outFds[2] = {-1, -1};
+    if (options.stdoutPipe && pipe(outFds) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     std::vector<std::string> argStrings{cli_};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -96,18 +119,24 @@ class CliFixture : public testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       // Only async-signal-safe calls until exec.
-      const int in = open(inPath.c_str(), O_RDONLY);
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int in = -1;
+      if (options.stdinKind == Stdin::Pipe) in = pipeFds[0];
+      else if (options.stdinKind != Stdin::Closed) in = open(inPath.c_str(), O_RDONLY);
+      const int out = options.stdoutPipe ? outFds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, STDIN_FILENO);
+      if ((in < 0 && options.stdinKind != Stdin::Closed) || out < 0 || err < 0) _exit(126);
+      if (in >= 0) dup2(in, STDIN_FILENO);
+      else close(STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
-      if (options.fileSizeLimit != RLIM_INFINITY) {
-        // Ignored, SIGXFSZ turns a write past the limit into an ordinary write error.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
+      if (pipeFds[1] >= 0) close(pipeFds[1]);
+      if (outFds[0] >= 0) close(outFds[0]);
+      // The program must cope with a size limit itself, and meet the ending signals as a program
+      // started from a terminal does, whatever this test was started with.
+      for (const int s : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+      for (const auto& [resource, value] : options.limits) {
+        const rlimit limit{value, value};
+        if (setrlimit(resource, &limit) != 0) _exit(124);
       }
       if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(125);
       execv(argv[0], argv.data());
@@ -118,11 +147,37 @@ class CliFixture : public testing::Test {
       ADD_FAILURE() << "fork: " << std::strerror(errno);
       return result;
     }
+    int feed = -1;
+    if (options.stdinKind == Stdin::Pipe) {
+      close(pipeFds[0]);
+      feed = pipeFds[1];
+    }
+    int drain = -1;
+    if (options.stdoutPipe) {
+      close(outFds[1]);
+      drain = outFds[0];
+    }
+    if (options.whileRunning) options.whileRunning(pid, feed, drain);
+    if (feed >= 0) {
+      // In pieces of odd sizes, as a pipe delivers them.
+      std::string_view rest = options.input;
+      for (std::size_t n = 1; !rest.empty(); n = n * 7 % 65521 + 1) {
+        const std::size_t k = std::min(n, rest.size());
+        if (!WriteAllTo(feed, rest.substr(0, k))) break;
+        rest.remove_prefix(k);
+      }
+      close(feed);
+    }
+    if (drain >= 0) {
+      char buffer[1 << 16];
+      for (ssize_t n; (n = read(drain, buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<std::size_t>(n));
+      close(drain);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    if (options.stdoutPath.empty()) result.out = ReadFile(outPath);
+    if (options.stdoutPath.empty() && !options.stdoutPipe) result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
   }
@@ -143,6 +198,8 @@ const std::string CountTooSmallText =
 const std::string CountNotIntegerText =
     "Bitte geben Sie eine Zahl zwischen 0 und 1000 ein!\n[ Debuginfo: (except) Kein Integer-Wert ]\n";
 const std::string FilterTextMissingText = "Bitte eine Zeichenkette eingeben!\n[ Debuginfo: Edit1=empty ]\n";
+const std::string SilentRefusalText =
+    "zeilomat-cli: DeleteLinesContaining braucht einen Text (--text1); es wurde nichts ausgegeben.\n";
 const std::string SingleCharMissingText =
     "Bitte nur ein Zeichen eingeben!\n[ Debuginfo: (else) Edit1=empty or |Edit1|<>1 ]\n";
 
@@ -188,7 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"LongLineCutTo4096", {"13"}, std::string(5000, 'a'), std::string(4096, 'A') + "\r\n", 0, Ok},
         CliRow{"BytesPassUnchanged", {"13"}, "\xEF\xBB\xBF" "abc\x80\xE4\xFF\x81", "\xEF\xBB\xBF" "ABC\x80\xE4\xFF\x81\r\n",
                0, Ok},
-        CliRow{"Kind17WithoutTextGivesNothing", {"17"}, "a\r\nb\r\n", "", 0, Ok},
         CliRow{"IgnoreCaseFoldsUmlauts", {"ReplaceAll", "-1", "ä", "-2", "ae", "-i"}, Cp("Ärger über Äpfel"),
                Cp("aerger über aepfel\r\n"), 0, Ok},
         CliRow{"MatchCaseByDefault", {"ReplaceAll", "-1", "ä", "-2", "ae"}, Cp("Ärger über Äpfel"),
@@ -207,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CliRow{"CountTooSmall", {"DeleteCharsAtEnd", "-1", "0"}, "a\r\n", "", 1, CountTooSmallText},
                     CliRow{"MissingText1DefaultsToEmpty", {"0"}, "a\r\n", "", 1, CountNotIntegerText},
                     CliRow{"OnEmptyInput", {"18"}, "", "", 1, FilterTextMissingText},
-                    CliRow{"OneCharCheck", {"8", "-1", "ab"}, "a:b\r\n", "", 1, SingleCharMissingText}),
+                    CliRow{"OneCharCheck", {"8", "-1", "ab"}, "a:b\r\n", "", 1, SingleCharMissingText},
+                    // The engine refuses this one without a message; the program says so itself.
+                    CliRow{"SilentRefusalIsReported", {"17"}, "a\r\nb\r\n", "", 1, SilentRefusalText}),
     RowName{});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,10 +328,10 @@ TEST_F(Cli, ReplacedOutputKeepsItsPermissions) {
   EXPECT_EQ(fs::status(out).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(Cli, NoLinesAndNoMessageGiveAnEmptyFile) {
+TEST_F(Cli, NoLinesLeftGiveAnEmptyFile) {
   const fs::path out = dir_ / "out.txt";
   WriteFile(out, "old\r\n");
-  const RunResult r = Run({"17", "-o", out.string()}, "a\r\n");
+  const RunResult r = Run({"17", "-1", "a", "-o", out.string()}, "a\r\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::exists(out));
   EXPECT_EQ(fs::file_size(out), 0u);
@@ -378,7 +436,7 @@ TEST_P(OutputKeptTest, OldFileUnchanged) {
   args.insert(args.end(), {"-o", (dir_ / "out.txt").string(), (dir_ / r.inputName).string()});
 
   RunOptions options;
-  options.fileSizeLimit = r.fileSizeLimit;
+  if (r.fileSizeLimit != RLIM_INFINITY) options.limits = {{RLIMIT_FSIZE, r.fileSizeLimit}};
   const RunResult result = RunWith(args, options);
   EXPECT_EQ(result.exitCode, r.exitCode);
   EXPECT_EQ(result.out, "");
@@ -391,9 +449,207 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, OutputKeptTest,
     testing::Values(KeptRow{"RefusedByCheck", {"0", "-1", "0"}, "in.txt", RLIM_INFINITY, 1, CountTooSmallText},
                     KeptRow{"RefusedFilterText", {"18"}, "in.txt", RLIM_INFINITY, 1, FilterTextMissingText},
+                    KeptRow{"RefusedSilently", {"17"}, "in.txt", RLIM_INFINITY, 1, SilentRefusalText},
                     KeptRow{"InputUnreadable", {"13"}, "missing.txt", RLIM_INFINITY, 2, "kann nicht geöffnet werden"},
                     KeptRow{"WriteFailsPartWay", {"13"}, "in.txt", 4096, 2, "Stream-Schreibfehler\n"},
                     KeptRow{"UsageError", {"13", "-1", "→"}, "in.txt", RLIM_INFINITY, 2, "--text1"}),
     RowName{});
+
+// ---- Where the input comes from ----------------------------------------------------------------
+
+std::string ManyLines(int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += "Zeile " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+  return s;
+}
+
+// A pipe, standard input redirected from a file and a file argument are read by the same rules.
+TEST_F(Cli, PipeRedirectAndFileArgumentAgree) {
+  const std::string input = ManyLines(120000) + "ohne Ende\r";
+  WriteFile(dir_ / "in.txt", input);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"12", "-1", ". "}, {"13"}, {"11", "-1", "ile", "-2", "-"}, {"16"}}) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> withFile = args;
+    withFile.push_back((dir_ / "in.txt").string());
+    const RunResult fromFile = Run(withFile);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    RunOptions redirected;
+    redirected.stdinKind = Stdin::Path;
+    redirected.stdinPath = (dir_ / "in.txt").string();
+    EXPECT_EQ(RunWith(args, redirected).out, fromFile.out) << "redirected";
+    RunOptions piped;
+    piped.stdinKind = Stdin::Pipe;
+    piped.input = input;
+    const RunResult fromPipe = RunWith(args, piped);
+    EXPECT_EQ(fromPipe.exitCode, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, fromFile.out) << "piped";
+  }
+}
+
+TEST_F(Cli, EndlessZerosEndAtTheFirstByte) {
+  RunOptions options;
+  options.stdinKind = Stdin::Path;
+  options.stdinPath = "/dev/zero";
+  const RunResult r = RunWith({"13"}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// Output follows the input while it arrives, rather than after it has ended.
+TEST_F(Cli, PipedLinesComeOutBeforeTheInputEnds) {
+  RunOptions options;
+  options.stdinKind = Stdin::Pipe;
+  const fs::path out = root_ / "io" / "early";
+  options.stdoutPath = out.string();
+  bool early = false;
+  options.whileRunning = [&](pid_t, int& feed, int&) {
+    ASSERT_TRUE(WriteAllTo(feed, "erste Zeile\n"));
+    for (int i = 0; i < 500 && !early; ++i) {
+      early = ReadFile(out) == "ERSTE ZEILE\r\n";
+      usleep(10000);
+    }
+  };
+  const RunResult r = RunWith({"13"}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(early) << "nothing came out while the pipe stayed open";
+}
+
+struct StdinRow {
+  const char* name;
+  Stdin kind;
+  std::string path;
+  int error;
+};
+
+class BadStdinTest : public CliFixture, public testing::WithParamInterface<StdinRow> {};
+
+TEST_P(BadStdinTest, IsNamedAsStandardInput) {
+  RunOptions options;
+  options.stdinKind = GetParam().kind;
+  options.stdinPath = GetParam().path.empty() ? dir_.string() : GetParam().path;
+  const RunResult r = RunWith({"13"}, options);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Standardeingabe kann nicht gelesen werden. " + std::string(std::strerror(GetParam().error)) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadStdinTest,
+                         testing::Values(StdinRow{"Closed", Stdin::Closed, "", EBADF},
+                                         StdinRow{"Folder", Stdin::Path, "", EISDIR}),
+                         RowName{});
+
+// Standing in for any file that shrinks while it is read: the pages past its new end are gone.
+TEST_F(Cli, FileCutShortWhileReadIsAReadError) {
+  std::string input;
+  while (input.size() < (std::size_t{48} << 20)) input += ManyLines(10000);
+  const fs::path in = dir_ / "in.txt";
+  WriteFile(in, input);
+  RunOptions options;
+  options.stdoutPipe = true;
+  options.whileRunning = [&](pid_t, int&, int& drain) {
+    // Output has begun, so the file is mapped; the full pipe then holds the program back.
+    char first;
+    ASSERT_EQ(read(drain, &first, 1), 1);
+    usleep(200000);
+    fs::resize_file(in, 4096);
+  };
+  const RunResult r = RunWith({"13", in.string()}, options);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "Datei " + in.string() + " kann nicht gelesen werden. Sie wurde beim Lesen gekürzt\n");
+  EXPECT_LT(r.out.size(), input.size());
+}
+
+// ---- Running out of threads ----------------------------------------------------------------------
+
+// With 1 GiB stacks and 768 MiB of address space no thread can start: the run takes the calling
+// thread alone and gives the same output.
+TEST_F(Cli, NoThreadsMeansTheSameOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  WriteFile(dir_ / "small.txt", "a\r\nb\r\nc\r\nd\r\n");
+  WriteFile(dir_ / "large.txt", ManyLines(150000));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"13", "small.txt"}, {"12", "-1", ":", "large.txt"}, {"17", "-1", "1", "large.txt"},
+        {"16", "large.txt"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    RunOptions plain;
+    plain.cwd = dir_.string();
+    const RunResult expected = RunWith(args, plain);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    RunOptions limited = plain;
+    limited.limits = {{RLIMIT_STACK, rlim_t{1} << 30}, {RLIMIT_AS, rlim_t{768} << 20}};
+    const RunResult r = RunWith(args, limited);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expected.out);
+  }
+}
+
+// ---- The output file ------------------------------------------------------------------------------
+
+TEST_F(Cli, WriteProtectedTargetIsRefused) {
+  const fs::path out = dir_ / "out.txt";
+  WriteFile(out, "old");
+  fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const RunResult r = Run({"13", "-o", out.string()}, "a");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "Datei \"" + out.string() + "\" kann nicht erstellt werden. " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(ReadFile(out), "old");
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(Cli, DanglingOrLoopingLinkIsRefused) {
+  fs::create_symlink("nowhere.txt", dir_ / "dangling");
+  fs::create_symlink("loop-b", dir_ / "loop-a");
+  fs::create_symlink("loop-a", dir_ / "loop-b");
+  for (const auto& [name, error] : {std::pair{"dangling", ENOENT}, std::pair{"loop-a", ELOOP}}) {
+    const RunResult r = Run({"13", "-o", (dir_ / name).string()}, "a");
+    EXPECT_EQ(r.exitCode, 2) << name;
+    EXPECT_NE(r.err.find("kann nicht erstellt werden. " + std::string(std::strerror(error))), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+  }
+  EXPECT_EQ(FilesInDir(), (std::set<std::string>{"dangling", "loop-a", "loop-b"}));
+}
+
+// Ended in the middle of a run, the old file stays and nothing is left beside it.
+TEST_F(Cli, EndedMidWriteLeavesTheOldFile) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path out = dir_ / "out.txt";
+    WriteFile(out, "old\r\n");
+    RunOptions options;
+    options.stdinKind = Stdin::Pipe;
+    options.whileRunning = [&](pid_t pid, int& feed, int&) {
+      // Several parts in: output is being written while more input is awaited.
+      const std::string some = ManyLines(200000);
+      ASSERT_TRUE(WriteAllTo(feed, some));
+      usleep(100000);
+      kill(pid, signal);
+      close(feed);
+      feed = -1;
+    };
+    const RunResult r = RunWith({"13", "-o", out.string()}, options);
+    EXPECT_EQ(r.exitCode, -signal) << r.err;
+    EXPECT_EQ(ReadFile(out), "old\r\n");
+    EXPECT_EQ(FilesInDir(), std::set<std::string>{"out.txt"});
+  }
+}
+
+// `| head -1`: the reader goes away and the program ends without a word, also with parts in flight.
+TEST_F(Cli, ClosedStdoutEndsQuietly) {
+  WriteFile(dir_ / "in.txt", ManyLines(400000));
+  RunOptions options;
+  options.stdoutPipe = true;
+  options.whileRunning = [&](pid_t, int&, int& drain) {
+    char buffer[64];
+    ASSERT_GT(read(drain, buffer, sizeof buffer), 0);
+    close(drain);
+    drain = -1;
+  };
+  const RunResult r = RunWith({"12", "-1", ". ", (dir_ / "in.txt").string()}, options);
+  EXPECT_TRUE(r.exitCode == -SIGPIPE || r.exitCode == 0) << r.exitCode;
+  EXPECT_EQ(r.err, "");
+}
 
 }  // namespace

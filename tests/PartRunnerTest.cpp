@@ -1,0 +1,241 @@
+// The part runner with tiny parts and scripted reads: every way of cutting and feeding an input
+// must give the output of one run over the whole text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CliFiles.h"
+#include "OutputFile.h"
+#include "PartRunner.h"
+#include "TestText.h"
+#include "TextFormat.h"
+
+namespace {
+
+using namespace zeilomat;
+using namespace std::string_literals;
+using zeilomat::test::PrintTo;
+using zeilomat::test::RowName;
+namespace fs = std::filesystem;
+
+std::string WholeRun(std::int32_t kind, const OperationParams& params, std::string_view bytes) {
+  const std::string text = TextFromFileBytes(bytes);
+  return TransformLines(kind, SplitLines(text), params).OutputLines.Text();
+}
+
+// Hands the input out in pieces of the given sizes, in turn.
+cli::ReadFunction Pieces(std::string_view input, std::vector<std::size_t> sizes) {
+  auto at = std::make_shared<std::size_t>(0);
+  auto turn = std::make_shared<std::size_t>(0);
+  return [input, sizes, at, turn](char* buffer, std::size_t size) {
+    const std::size_t want = sizes[(*turn)++ % sizes.size()];
+    const std::size_t n = std::min({want, size, input.size() - *at});
+    std::memcpy(buffer, input.data() + *at, n);
+    *at += n;
+    return n;
+  };
+}
+
+std::string RunCollected(std::int32_t kind, const OperationParams& params, cli::PartSource& source,
+                         std::size_t workers) {
+  std::string out;
+  cli::RunParts(kind, params, source, [&](std::string&& part) { out += part; }, workers);
+  return out;
+}
+
+struct PartsRow {
+  const char* name;
+  OperationKind kind;
+  OperationParams params;
+  std::string input;
+};
+
+std::string NumberedLines(int count, const char* brk) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += "line " + std::to_string(i) + brk;
+  return s;
+}
+
+class PartsTest : public testing::TestWithParam<PartsRow> {};
+
+TEST_P(PartsTest, EveryCutGivesTheWholeRun) {
+  const PartsRow& r = GetParam();
+  const auto kind = static_cast<std::int32_t>(r.kind);
+  ASSERT_TRUE(CheckParams(kind, r.params).Accepted);
+  const std::string expected = WholeRun(kind, r.params, r.input);
+  for (const std::size_t partBytes : {1, 3, 16, 200}) {
+    for (const std::size_t workers : {0, 1, 3}) {
+      SCOPED_TRACE("part bytes " + std::to_string(partBytes) + ", workers " + std::to_string(workers));
+      cli::MemorySource memory(r.input, partBytes);
+      EXPECT_EQ(RunCollected(kind, r.params, memory, workers), expected) << "mapped";
+      for (const auto& sizes : std::vector<std::vector<std::size_t>>{{1}, {2, 1}, {5}, {1 << 16}}) {
+        cli::StreamSource stream(Pieces(r.input, sizes), partBytes);
+        EXPECT_EQ(RunCollected(kind, r.params, stream, workers), expected) << "read in pieces of " << sizes[0];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PartsTest,
+    testing::Values(
+        PartsRow{"NumberingGoesOnAcrossParts", OperationKind::NumberLines, {". ", "", true}, NumberedLines(150, "\r\n")},
+        PartsRow{"NumberingWithLoneBreaks", OperationKind::NumberLines, {":", "", true}, NumberedLines(40, "\n") + "x\r" + NumberedLines(40, "\r")},
+        PartsRow{"NulInALaterPart", OperationKind::ToUpperCase, {}, NumberedLines(30, "\r\n") + "ab\0cd\r\nef"s + NumberedLines(5, "\r\n")},
+        PartsRow{"NulRightAfterABreak", OperationKind::InsertAtEnd, {"!", "", true}, "a\r\nb\r\n\0c\r\n"s},
+        PartsRow{"CrAtPartEdges", OperationKind::InsertAtStart, {">", "", true}, "a\rb\r\rc\r\n\r\n\n\rd\r"},
+        PartsRow{"LfCrIsTwoBreaks", OperationKind::NumberLines, {" ", "", true}, "a\n\rb\n\r\n\r"},
+        PartsRow{"LinesOverTheCut", OperationKind::InsertAtEnd, {"|", "", true}, std::string(5000, 'x') + "\r" + std::string(4097, 'y') + "\r\nz"},
+        PartsRow{"FilterAcrossParts", OperationKind::DeleteLinesContaining, {"1", "", true}, NumberedLines(60, "\n")},
+        PartsRow{"SortReadsAllParts", OperationKind::SortLines, {}, "b\r\nA\nc\ra\r\n" + NumberedLines(30, "\r\n")},
+        PartsRow{"EmptyInput", OperationKind::ToLowerCase, {}, ""},
+        PartsRow{"OnlyANul", OperationKind::ToLowerCase, {}, "\0abc"s}),
+    RowName{});
+
+TEST(StreamSource, ReadsNothingAfterANul) {
+  // Like /dev/zero: the text ends at the first byte, whatever follows.
+  std::size_t reads = 0;
+  cli::StreamSource zeros([&](char* buffer, std::size_t size) {
+    ++reads;
+    std::memset(buffer, 0, size);
+    return size;
+  });
+  const OperationParams params;
+  EXPECT_EQ(RunCollected(static_cast<std::int32_t>(OperationKind::ToUpperCase), params, zeros, 2), "");
+  EXPECT_EQ(reads, 1u);
+}
+
+TEST(StreamSource, HoldsOnlyWhatALongLineKeeps) {
+  // 64 MB without a break would need 64 MB if it were held; the buffer is a part, a line and a read.
+  const std::size_t total = std::size_t{64} << 20;
+  std::size_t at = 0;
+  cli::StreamSource source([&](char* buffer, std::size_t size) {
+    if (at >= total) return std::size_t{0};
+    const std::size_t n = std::min(size, total - at);
+    std::memset(buffer, 'x', n);
+    if (at + n == total) buffer[n - 1] = '\n';
+    at += n;
+    return n;
+  }, 4096);
+  std::size_t parts = 0;
+  while (auto part = source.Next()) {
+    ++parts;
+    EXPECT_LT(part->bytes.size(), std::size_t{1} << 20);
+    EXPECT_EQ(SplitLines(TextFromFileBytes(part->bytes)), std::vector<std::string_view>{std::string(MaxLineLength, 'x')});
+  }
+  EXPECT_EQ(parts, 1u);
+}
+
+// A slow writer (a person typing) sees each complete line go through before it types the next.
+TEST(StreamSource, CompleteLinesGoThroughBeforeTheNextRead) {
+  for (const std::size_t workers : {0, 2}) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string out;
+    const std::vector<std::string> typed{"ab\r\n", "cd\n", ""};
+    std::size_t turn = 0;
+    bool heldBack = false;
+    cli::StreamSource source(
+        [&](char* buffer, std::size_t) {
+          std::unique_lock lock(mutex);
+          if (turn > 0 && !changed.wait_for(lock, std::chrono::seconds(10), [&] { return out.size() >= 4 * turn; }))
+            heldBack = true;
+          const std::string& piece = typed[turn++];
+          std::memcpy(buffer, piece.data(), piece.size());
+          return piece.size();
+        },
+        cli::DefaultPartBytes, [] { return true; });
+    cli::RunParts(static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
+                  [&](std::string&& part) {
+                    std::lock_guard lock(mutex);
+                    out += part;
+                    changed.notify_all();
+                  },
+                  workers);
+    EXPECT_FALSE(heldBack) << workers << " workers";
+    EXPECT_EQ(out, "AB\r\nCD\r\n");
+  }
+}
+
+TEST(RunParts, ReadFailureEndsTheRunAfterThePartsBefore) {
+  for (const std::size_t workers : {0, 3}) {
+    const std::string good = NumberedLines(50, "\r\n");
+    std::size_t at = 0;
+    cli::StreamSource source(
+        [&](char* buffer, std::size_t size) -> std::size_t {
+          if (at >= good.size()) throw cli::FileError("kaputt");
+          const std::size_t n = std::min<std::size_t>({size, 7, good.size() - at});
+          std::memcpy(buffer, good.data() + at, n);
+          at += n;
+          return n;
+        },
+        64);
+    std::string out;
+    const auto kind = static_cast<std::int32_t>(OperationKind::NumberLines);
+    const OperationParams params{".", "", true};
+    EXPECT_THROW(cli::RunParts(kind, params, source, [&](std::string&& part) { out += part; }, workers),
+                 cli::FileError);
+    // What was written is a true beginning of the output.
+    const std::string whole = WholeRun(kind, params, good);
+    EXPECT_EQ(whole.substr(0, out.size()), out) << workers << " workers";
+    EXPECT_FALSE(out.empty());
+  }
+}
+
+TEST(RunParts, WriteFailureStopsTheWorkers) {
+  const std::string input = NumberedLines(2000, "\n");
+  cli::MemorySource source(input, 100);
+  std::size_t emitted = 0;
+  EXPECT_THROW(cli::RunParts(static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
+                             [&](std::string&&) {
+                               if (++emitted == 3) throw cli::FileError("voll");
+                             },
+                             4),
+               cli::FileError);
+  EXPECT_EQ(emitted, 3u);
+}
+
+// The named temporary file is what a file system without anonymous files gets; it must go when the
+// program is ended by a signal, and the target stay.
+TEST(OutputFile, NamedTemporaryFileGoesOnEndSignals) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    char pattern[] = "/tmp/zeilomat-out-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const fs::path target = dir / "out.txt";
+    std::ofstream(target) << "old";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      try {
+        cli::OutputFile out(target.string(), /*allowAnonymous=*/false);
+        out.Write("new text that is not complete");
+        raise(signal);
+      } catch (...) {
+      }
+      _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"out.txt"}) << "signal " << signal;
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
