@@ -21,12 +21,40 @@ def fdp_string(data):
     return data.replace(b"\\", b"\\\\") + b"\\\n"
 
 
+def sampled(data):
+    """The hash by which fuzz_transform picks one input in 16384 for a run on threads."""
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    h ^= h >> 16
+    h = (h * 0x85EBCA6B) & 0xFFFFFFFF
+    h ^= h >> 13
+    h = (h * 0xC2B2AE35) & 0xFFFFFFFF
+    h ^= h >> 16
+    return h & 16383 == 0
+
+
 def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, wide_number=False,
-              line_model=False, copy_mask=None, part_size=None):
-    """number: Text1 as a number (the small range unless wide_number); text2 of one byte is sent
-    as a byte; a kind outside -1..19 is sent as a full int32; line_model puts the lines into one
-    CR LF text, copy_mask then copies some of them out again; part_size also runs the input in
-    parts of that many lines."""
+              number_form=None, line_model=False, copy_mask=None, part_size=None, repeat=None):
+    """number: Text1 as a number (the small range unless wide_number; number_form: the form byte
+    that writes it, as a uint32); text2 of one byte is sent as a byte; a kind outside -1..19 is
+    sent as a full int32; line_model puts the lines into one CR LF text, copy_mask then copies
+    some of them out again; part_size also runs the input in parts of that many lines; repeat
+    (0..255) repeats the lines past the threaded threshold: the last line gets a suffix of digits
+    that makes the input's hash pick it."""
+    args = (kind, text1, text2, match_case, number, wide_number, number_form, line_model, copy_mask, part_size,
+            repeat)
+    if repeat is None:
+        return encode_transform(lines, *args)
+    for suffix in range(1 << 20):
+        data = encode_transform(lines[:-1] + [lines[-1] + str(suffix).encode()], *args)
+        if sampled(data):
+            return data
+    raise RuntimeError("no suffix makes the hash pick the input")
+
+
+def encode_transform(lines, kind, text1, text2, match_case, number, wide_number, number_form, line_model, copy_mask,
+                     part_size, repeat):
     front = b""
     back = []  # in the order the target consumes them
     flags = 1 if match_case else 0
@@ -34,7 +62,9 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
         back.append(kind + 1)
     else:
         back.append(252)
-    if number is not None:
+    if number_form is not None:
+        flags |= 3 << 1
+    elif number is not None:
         flags |= (2 if wide_number else 1) << 1
     if len(text2) == 1:
         flags |= 8
@@ -44,10 +74,15 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
             flags |= 32
     if part_size is not None:
         flags |= 64
+    if repeat is not None:
+        flags |= 128
     back.append(flags)
     if not -1 <= kind <= 19:
         back += list((kind + 2**31).to_bytes(4, "big"))
-    if number is None:
+    if number_form is not None:
+        back.append(number_form)
+        back += list((number % 2**32).to_bytes(4, "big"))
+    elif number is None:
         front += fdp_string(text1)
     elif wide_number:
         back += list((number + 2**31).to_bytes(4, "big"))
@@ -61,6 +96,8 @@ def transform(kind, lines, text1=b"", text2=b"", match_case=True, number=None, w
         back.append(copy_mask)
     if part_size is not None:
         back.append(part_size - 1)
+    if repeat is not None:
+        back.append(repeat)
     front += b"".join(fdp_string(line) for line in lines)
     return front + bytes(reversed(back))
 
@@ -97,6 +134,19 @@ SEEDS = {
                                                   match_case=False, part_size=1),
         "filter_empty_text": transform(17, [cp("Montag")]),
         "kind_out_of_range": transform(1000000, [AB], text1=b"1"),
+        "count_dollar_hex": transform(0, [AB, ABCD], number=2, number_form=0x20),
+        "count_trailing_blank": transform(1, [AB], number=5, number_form=0x80),
+        "number_minus_0x_blanks": transform(3, [AB, ABC], text2=b":", number=16, number_form=0x5B),
+        "number_nine_hex_digits": transform(2, [AB], text2=b":", number=0x10000000, number_form=0x70),
+        "threads_replace_all_ignore_case": transform(11, [cp("abcAB"), cp("xäby"), b""], cp("ab"), cp("X"), False,
+                                                     line_model=True, repeat=1),
+        "threads_delete_before_char": transform(2, [AB, ABC, ABCD], text2=b":", number=1, repeat=7),
+        "below_threads_delete_after_char": transform(3, [AB, ABC, ABCD], text2=b":", number=-2, repeat=0),
+        "threads_filter_not_containing": transform(18, [cp("Montag"), cp("Nacht"), cp("tag")], cp("TAG"),
+                                                   match_case=False, line_model=True, copy_mask=0b1, repeat=200),
+        "threads_insert_after_char_in_parts": transform(7, [AB, cp("ab:"), ABCD], cp("XY"), cp(":"), part_size=3,
+                                                        repeat=40),
+        "threads_sort": transform(16, [cp(s) for s in ["Zebra", "Äpfel", "apfel", ""]], repeat=0),
     },
     "fuzz_parseint": {
         name: text.encode("ascii")
