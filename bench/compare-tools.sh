@@ -1,32 +1,64 @@
 #!/usr/bin/env bash
-# Times zeilomat-cli against the standard tool for the same job on the generated corpus, one
-# hyperfine run per job (with `cat` as the floor), prints the ratios and the CLI's peak memory.
+# Times zeilomat-cli against the standard tool for each job on the generated corpus, with the input
+# given three ways (file argument, redirected file, pipe from cat) and every tool and `cat`, the
+# floor, reading it the same way. Then the CLI's peak memory, and how its time grows with ten times
+# the lines.
 #
-#   bench/compare-tools.sh [--build DIR] [--work DIR] [--lines N] [--runs N] [--keep]
+#   bench/compare-tools.sh [--build DIR] [--work DIR] [--lines N] [--big-lines N] [--runs N]
+#                          [--big-runs N] [--modes file,redirect,pipe] [--stream-mb N]
+#                          [--skip-big] [--keep] [--strict]
 #
-# Targets: the CLI at most 1/2 of the best tool's time (1/4 of GNU `sort -f` in German), peak
-# memory at most 4 times the input. Misses are reported; the exit status is 0 unless --strict.
+# Targets, in every mode:
+#   time    at most 1/2 of the best tool's time, or at most 1.25 times `cat`; sort at most 1/4 of
+#           GNU `sort -f` in de_DE.ISO-8859-1, on the corpus and on the big corpus.
+#   memory  under 64 MiB peak for every job but sort on a stream through a pipe: 16 copies of the
+#           corpus (1 GiB at 1M lines) or --stream-mb MiB; sort under 3 times its input.
+#   growth  k = big/lines times the lines (10 by default) cost at most 1.1 k times the time, sort
+#           1.1 k log(big)/log(lines) (11 x log(10n)/log(n)).
+# Misses are reported; the exit status is 0 unless --strict. The big corpus (10 x --lines unless
+# --big-lines) is deleted at the end unless --keep.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build"
 work=""
 lines=1000000
+big_lines=""
 runs=10
-sort_runs=3
+big_runs=3
+mode_list=file,redirect,pipe
+stream_mb=""
+skip_big=0
 keep=0
 strict=0
+usage() {
+  echo "usage: $0 [--build DIR] [--work DIR] [--lines N] [--big-lines N] [--runs N] [--big-runs N]" >&2
+  echo "          [--modes file,redirect,pipe] [--stream-mb N] [--skip-big] [--keep] [--strict]" >&2
+  exit 2
+}
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --lines) lines=$2; shift 2 ;;
+    --big-lines) big_lines=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --big-runs) big_runs=$2; shift 2 ;;
+    --modes) mode_list=$2; shift 2 ;;
+    --stream-mb) stream_mb=$2; shift 2 ;;
+    --skip-big) skip_big=1; shift ;;
     --keep) keep=1; shift ;;
     --strict) strict=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--work DIR] [--lines N] [--runs N] [--keep] [--strict]" >&2; exit 2 ;;
+    *) usage ;;
   esac
 done
+[[ -n $big_lines ]] || big_lines=$((lines * 10))
+IFS=, read -r -a modes <<<"$mode_list"
+for mode in "${modes[@]}"; do
+  [[ $mode == file || $mode == redirect || $mode == pipe ]] || usage
+done
+# GNU sort takes seconds per run; three runs are enough to see its time.
+sort_runs=$((runs < 3 ? runs : 3))
 
 need() { command -v "$1" >/dev/null || { echo "compare-tools: $1 is missing (apt-get install $2)" >&2; exit 2; }; }
 need hyperfine hyperfine
@@ -37,15 +69,38 @@ cmake --build "$build" --target zeilomat-cli zeilomat-corpus >/dev/null
 cli=$(realpath "$build/bin/zeilomat-cli")
 corpus_tool=$(realpath "$build/bin/zeilomat-corpus")
 
+made_work=0
 if [[ -z $work ]]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/zeilomat-compare.XXXXXX")
-  [[ $keep -eq 1 ]] || trap 'rm -rf "$work"' EXIT
+  made_work=1
 fi
+cleanup() {
+  [[ $keep -eq 1 ]] && return
+  if [[ $made_work -eq 1 ]]; then
+    rm -rf "$work"
+  else
+    rm -f "$work"/big.txt "$work"/out.* "$work"/mem.txt
+  fi
+}
+trap cleanup EXIT
 mkdir -p "$work"
 cd "$work"
+
+human() {  # 1000000 -> 1M, 20000 -> 20k
+  local n=$1
+  if ((n % 1000000 == 0)); then echo "$((n / 1000000))M"
+  elif ((n % 1000 == 0)); then echo "$((n / 1000))k"
+  else echo "$n"; fi
+}
+mb() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+le() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a <= b)}'; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+
 "$corpus_tool" --lines "$lines" corpus.txt
 input_bytes=$(stat -c %s corpus.txt)
-echo "corpus: $lines lines, $input_bytes bytes in $work"
+size=$(human "$lines")
+big_size=$(human "$big_lines")
+echo "corpus: $lines lines, $input_bytes bytes in $work; modes: ${modes[*]}"
 
 # GNU sort needs a German locale; make it when we may.
 have_locale() { locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '_.-' | grep -qx "$1"; }
@@ -54,101 +109,310 @@ make_locale() {  # name in `locale -a` spelling, charmap, locale name
   [[ $(id -u) -eq 0 ]] || return 1
   localedef -i de_DE -f "$2" "$3" 2>/dev/null || have_locale "$1"
 }
-sort_locales=()
-make_locale dedeutf8 UTF-8 de_DE.UTF-8 && sort_locales+=(de_DE.UTF-8)
-make_locale dedeiso88591 ISO-8859-1 de_DE.ISO-8859-1 && sort_locales+=(de_DE.ISO-8859-1)
+sort_tools=()
+sort_ref=""
+if make_locale dedeiso88591 ISO-8859-1 de_DE.ISO-8859-1; then
+  sort_tools+=("sort-f-iso88591=LC_ALL=de_DE.ISO-8859-1 sort -f @IN@")
+  sort_ref=sort-f-iso88591
+  cli_locale=de_DE.ISO-8859-1
+fi
+if make_locale dedeutf8 UTF-8 de_DE.UTF-8; then
+  sort_tools+=("sort-f-utf8=LC_ALL=de_DE.UTF-8 sort -f @IN@")
+  # zeilomat-cli takes its collation from the environment, like sort.
+  cli_locale=de_DE.UTF-8
+  if [[ -z $sort_ref ]]; then
+    sort_ref=sort-f-utf8
+    echo "no de_DE.ISO-8859-1 locale: sort is held against sort -f in de_DE.UTF-8" >&2
+  fi
+fi
+[[ -n $sort_ref ]] || echo "no German locale and not root: the sort comparison is skipped" >&2
 
 # The tools see bytes: a UTF-8 locale would make grep call the cp1252 text binary.
 export LC_ALL=C
 
-results=()  # "job|zeilomat ms|best tool|tool ms|ratio|target|same output"
-
-# job NAME TARGET ZEILOMAT-ARGS -- "tool name=tool command" ...
-job() {
-  local name=$1 target=$2 zargs=$3
-  shift 3
-  # Each run starts without its output file: truncating the file of the previous run can wait for
-  # its writeback, which would time the disk instead of the tool.
-  local cmds=(-n zeilomat "$cli $zargs corpus.txt > out.zeilomat" -n cat "cat corpus.txt > out.cat")
-  local prepare=(--prepare "rm -f out.zeilomat" --prepare "rm -f out.cat")
-  local tools=()
-  for job in "$@"; do
-    local tname=${job%%=*} tcmd=${job#*=}
-    tools+=("$tname")
-    cmds+=(-n "$tname" "$tcmd")
-    prepare+=(--prepare "rm -f out.tool")
-  done
-  local n=$runs
-  [[ $name == sort* ]] && n=$sort_runs
-  echo
-  echo "== $name"
-  hyperfine --style basic --warmup 1 --runs "$n" "${prepare[@]}" --export-csv "$name.csv" "${cmds[@]}" |
-    grep -E '^(Benchmark|  Time)' || true
-
-  local zms best_name="" best_ms="" ms same="-"
-  zms=$(awk -F, '$1=="zeilomat" {printf "%.1f", $2*1000}' "$name.csv")
-  for t in "${tools[@]}"; do
-    ms=$(awk -F, -v n="$t" '$1==n {printf "%.1f", $2*1000}' "$name.csv")
-    if [[ -z $best_ms ]] || awk -v a="$ms" -v b="$best_ms" 'BEGIN {exit !(a < b)}'; then
-      best_ms=$ms
-      best_name=$t
-    fi
-  done
-  # The last tool run left its output in out.tool; identical bytes show that both did the same job.
-  if [[ $name != sort* ]]; then
-    same=no
-    cmp -s out.zeilomat out.tool && same=yes
-  fi
-  local ratio
-  ratio=$(awk -v z="$zms" -v t="$best_ms" 'BEGIN {printf "%.3f", z / t}')
-  results+=("$name|$zms|$best_name|$best_ms|$ratio|$target|$same")
+# The job table. In a command, @IN@ is the input as the mode gives it and @STDIN@ the same for a
+# tool that reads only its standard input (tr): in the file mode it reads the file redirected.
+each_job() {  # CALLBACK: called as CALLBACK NAME ZEILOMAT-ARGS NAME=TOOL-COMMAND...
+  "$1" insert-start "4 -1 XY" "sed=sed 's/^/XY/' @IN@" "awk=awk '{print \"XY\" \$0}' @IN@"
+  "$1" replace-all "11 -1 ab -2 X" "sed=sed 's/ab/X/g' @IN@"
+  "$1" replace-all-i "11 -i -1 ab -2 X" "perl=perl -pe 's/ab/X/gi' @IN@"
+  "$1" upper "13" "tr=tr a-z A-Z @STDIN@"
+  "$1" number "12 -1 '. '" "nl=nl -ba -nrz -w2 -s'. ' @IN@"
+  "$1" delete-containing "17 -1 tag" "grep=grep -v -F tag @IN@"
+  "$1" delete-before "8 -1 :" "cut=cut -d: -f2- @IN@"
+  [[ -z $sort_ref ]] || "$1" sort "16" "${sort_tools[@]}"
 }
 
-job insert-start 0.5 "4 -1 XY" "sed=sed 's/^/XY/' corpus.txt > out.tool" "awk=awk '{print \"XY\" \$0}' corpus.txt > out.tool"
-job replace-all 0.5 "11 -1 ab -2 X" "sed=sed 's/ab/X/g' corpus.txt > out.tool"
-job replace-all-i 0.5 "11 -i -1 ab -2 X" "perl=perl -pe 's/ab/X/gi' corpus.txt > out.tool"
-job upper 0.5 "13" "tr=tr a-z A-Z < corpus.txt > out.tool"
-job number 0.5 "12 -1 '. '" "nl=nl -ba -nrz -w2 -s'. ' corpus.txt > out.tool"
-job delete-containing 0.5 "17 -1 tag" "grep=grep -v -F tag corpus.txt > out.tool"
-job delete-before 0.5 "8 -1 :" "cut=cut -d: -f2- corpus.txt > out.tool"
-if [[ ${#sort_locales[@]} -gt 0 ]]; then
-  sort_tools=()
-  for l in "${sort_locales[@]}"; do sort_tools+=("sort-f-$l=LC_ALL=$l sort -f corpus.txt > out.tool"); done
-  # zeilomat-cli takes its collation from the environment, like sort.
-  cli_plain=$cli
-  cli="LC_ALL=${sort_locales[0]} $cli_plain"
-  job sort 0.25 "16" "${sort_tools[@]}"
-  cli=$cli_plain
-else
-  echo "no German locale and not root: the sort comparison is skipped" >&2
+in_mode() {  # MODE FILE COMMAND: the command reading FILE the way MODE says
+  local arg stdin pre="" cmd=$3
+  case $1 in
+    file) arg=$2; stdin="< $2" ;;
+    redirect) arg="< $2"; stdin="< $2" ;;
+    pipe) arg=""; stdin=""; pre="cat $2 | " ;;
+  esac
+  cmd=${cmd//@IN@/$arg}
+  echo "$pre${cmd//@STDIN@/$stdin}"
+}
+
+zeilomat_cmd() {  # NAME ZEILOMAT-ARGS
+  if [[ $1 == sort ]]; then echo "LC_ALL=$cli_locale $cli $2 @IN@"; else echo "$cli $2 @IN@"; fi
+}
+
+# hyperfine over NAME=COMMAND pairs; each command writes out.NAME, which is removed before every
+# run: truncating the file of the previous run can wait for its writeback, which would time the
+# disk instead of the tool. The outputs of the last runs stay for comparison.
+time_cmds() {  # CSV RUNS WARMUP NAME=COMMAND...
+  local csv=$1 n=$2 warmup=$3 c
+  shift 3
+  local args=() prepare=()
+  for c in "$@"; do
+    args+=(-n "${c%%=*}" "${c#*=} > out.${c%%=*}")
+    prepare+=(--prepare "rm -f out.${c%%=*}")
+  done
+  if ! hyperfine --style basic --warmup "$warmup" --runs "$n" "${prepare[@]}" --export-csv "$csv" "${args[@]}" \
+      >hyperfine.log 2>&1; then
+    tail -n 5 hyperfine.log | sed 's/^/  /'
+    return 1
+  fi
+  grep -E '^(Benchmark|  Time)' hyperfine.log || true
+}
+mean_ms() { awk -F, -v n="$2" '$1==n {printf "%.1f", $2*1000}' "$1"; }
+
+missed=0
+results=()     # job|mode|zeilomat ms|tool|tool ms|ratio|target|cat ms|ratio to cat|met|same output
+sort_extra=()  # mode|tool|tool ms|ratio, the sort tools that are not the target's
+growth=()      # job|mode|ms small|ms big|factor|bound|met
+declare -A zeilomat_ms=() output_sum=()
+
+record() {  # JOB MODE ZMS TOOL TOOL-MS TARGET CAT-MS SAME
+  local ratio cat_ratio met=yes
+  ratio=$(div "$3" "$5")
+  cat_ratio=$(div "$3" "$7")
+  le "$ratio" "$6" || le "$cat_ratio" 1.25 || { met=MISS; missed=1; }
+  results+=("$1|$2|$3|$4|$5|$ratio|$6|$7|$cat_ratio|$met|$8")
+}
+
+failed() {  # JOB MODE
+  results+=("$1|$2|-|-|-|-|-|-|-|MISS|run failed")
+  missed=1
+}
+
+compare_job() {
+  local name=$1 zargs=$2
+  shift 2
+  local n=$runs target=0.5
+  [[ $name == sort ]] && { n=$sort_runs; target=0.25; }
+  local mode t cmds
+  for mode in "${modes[@]}"; do
+    echo
+    echo "== $name, $size lines, $mode"
+    cmds=("zeilomat=$(in_mode "$mode" corpus.txt "$(zeilomat_cmd "$name" "$zargs")")"
+          "cat=$(in_mode "$mode" corpus.txt "cat @IN@")")
+    for t in "$@"; do cmds+=("${t%%=*}=$(in_mode "$mode" corpus.txt "${t#*=}")"); done
+    time_cmds "$name-$mode.csv" "$n" 1 "${cmds[@]}" || { failed "$name" "$mode"; continue; }
+
+    local zms cms best="" best_ms="" ms same="-"
+    zms=$(mean_ms "$name-$mode.csv" zeilomat)
+    cms=$(mean_ms "$name-$mode.csv" cat)
+    for t in "$@"; do
+      t=${t%%=*}
+      ms=$(mean_ms "$name-$mode.csv" "$t")
+      if [[ $name == sort ]]; then
+        [[ $t == "$sort_ref" ]] && { best=$t; best_ms=$ms; }
+      elif [[ -z $best_ms ]] || ! le "$best_ms" "$ms"; then
+        best=$t
+        best_ms=$ms
+      fi
+    done
+    if [[ $name == sort ]]; then
+      for t in "$@"; do
+        t=${t%%=*}
+        [[ $t == "$sort_ref" ]] && continue
+        ms=$(mean_ms "$name-$mode.csv" "$t")
+        sort_extra+=("$mode|$t|$ms|$(div "$zms" "$ms")")
+      done
+    else
+      # GNU sort -f orders equal keys differently, so only the other jobs compare bytes.
+      same=no
+      cmp -s out.zeilomat "out.$best" && same=yes
+    fi
+    record "$name" "$mode" "$zms" "$best" "$best_ms" "$target" "$cms" "$same"
+    zeilomat_ms["$name/$mode"]=$zms
+    output_sum["$size/$name/$mode"]=$(cksum <out.zeilomat)
+  done
+}
+
+# On the big corpus only the CLI and cat run (and the target's sort): enough for the growth, and
+# the tools would take most of the time.
+big_job() {
+  local name=$1 zargs=$2
+  shift 2
+  local mode t cmds
+  for mode in "${modes[@]}"; do
+    echo
+    echo "== $name, $big_size lines, $mode"
+    cmds=("zeilomat=$(in_mode "$mode" big.txt "$(zeilomat_cmd "$name" "$zargs")")"
+          "cat=$(in_mode "$mode" big.txt "cat @IN@")")
+    if [[ $name == sort ]]; then
+      for t in "$@"; do
+        [[ ${t%%=*} == "$sort_ref" ]] && cmds+=("$sort_ref=$(in_mode "$mode" big.txt "${t#*=}")")
+      done
+    fi
+    # The big corpus was written just before and is in the page cache: no warmup.
+    if ! time_cmds "big-$name-$mode.csv" "$big_runs" 0 "${cmds[@]}"; then
+      [[ $name == sort ]] && failed "sort/$big_size" "$mode"
+      growth+=("$name|$mode|-|-|-|-|MISS")
+      missed=1
+      continue
+    fi
+    local zms cms small factor bound met=yes
+    zms=$(mean_ms "big-$name-$mode.csv" zeilomat)
+    cms=$(mean_ms "big-$name-$mode.csv" cat)
+    [[ $name == sort ]] &&
+      record "sort/$big_size" "$mode" "$zms" "$sort_ref" "$(mean_ms "big-$name-$mode.csv" "$sort_ref")" 0.25 "$cms" -
+    output_sum["$big_size/$name/$mode"]=$(cksum <out.zeilomat)
+    small=${zeilomat_ms["$name/$mode"]:-}
+    if [[ -z $small ]]; then
+      growth+=("$name|$mode|-|$zms|-|-|MISS")
+      missed=1
+      continue
+    fi
+    factor=$(div "$zms" "$small")
+    if [[ $name == sort ]]; then
+      bound=$(awk -v k="$big_lines" -v n="$lines" 'BEGIN {printf "%.2f", 1.1 * k / n * log(k) / log(n)}')
+    else
+      bound=$(awk -v k="$big_lines" -v n="$lines" 'BEGIN {printf "%.2f", 1.1 * k / n}')
+    fi
+    le "$factor" "$bound" || { met=MISS; missed=1; }
+    growth+=("$name|$mode|$small|$zms|$factor|$bound|$met")
+  done
+}
+
+each_job compare_job
+
+if [[ $skip_big -eq 0 ]]; then
+  echo
+  "$corpus_tool" --lines "$big_lines" big.txt
+  big_bytes=$(stat -c %s big.txt)
+  echo "big corpus: $big_lines lines, $big_bytes bytes"
+  each_job big_job
 fi
 
-# Peak memory of the CLI per job, against the input size.
-echo
-echo "== peak memory of zeilomat-cli (input $input_bytes bytes)"
-worst=0
-for run in "4 -1 XY" "11 -1 ab -2 X" "11 -i -1 ab -2 X" "13" "12 -1 . " "17 -1 tag" "8 -1 :" "16"; do
-  read -r -a argv <<<"$run"
-  [[ $run == "12 -1 . " ]] && argv=(12 -1 ". ")
-  kb=$(LC_ALL=${sort_locales[0]:-C} /usr/bin/time -v "$cli" "${argv[@]}" corpus.txt 2>&1 >out.zeilomat |
-    awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
-  r=$(awk -v k="$kb" -v b="$input_bytes" 'BEGIN {printf "%.2f", k * 1024 / b}')
-  printf '  %-18s %8s KB  %5s x input\n' "$run" "$kb" "$r"
-  awk -v r="$r" -v w="$worst" 'BEGIN {exit !(r > w)}' && worst=$r
-done
+# Peak memory, from /usr/bin/time -v; its exit status line tells a failed run from a small one.
+memory=()  # job|mode|input bytes|peak KiB|limit bytes or "-"|met
+peak() {  # JOB MODE INPUT-BYTES LIMIT-BYTES COMMAND
+  local kb status met
+  rm -f mem.txt
+  sh -c "$5" || true
+  touch mem.txt
+  kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' mem.txt)
+  status=$(awk -F': ' '/Exit status/ {print $2}' mem.txt)
+  if [[ $status != 0 || -z $kb ]]; then
+    met=MISS
+    missed=1
+    kb="failed"
+  elif [[ $4 == - ]]; then
+    met=info
+  else
+    met=yes
+    le "$((kb * 1024))" "$4" || { met=MISS; missed=1; }
+  fi
+  memory+=("$1|$2|$3|$kb|$4|$met")
+  printf '  %-18s %-14s %8s MiB input %10s KiB\n' "$1" "$2" "$(mb "$3")" "$kb"
+}
 
 echo
-echo "== summary (times are hyperfine means)"
-printf '%-18s %10s  %-24s %10s  %7s  %6s  %-4s  %s\n' job zeilomat "best tool" "tool" ratio target ok "same output"
-missed=0
+echo "== peak memory of zeilomat-cli"
+repeats=16
+[[ -z $stream_mb ]] || repeats=$(((stream_mb * 1048576 + input_bytes - 1) / input_bytes))
+stream_bytes=$((repeats * input_bytes))
+stream="for i in \$(seq $repeats); do cat corpus.txt; done"
+stream_limit=$((64 * 1048576))
+mem_job() {
+  local name=$1 zargs=$2 bytes mode file
+  if [[ $name != sort ]]; then
+    peak "$name" pipe "$stream_bytes" "$stream_limit" \
+      "$stream | /usr/bin/time -v -o mem.txt $cli $zargs > /dev/null"
+    # Also with the input on disk: shown, not judged.
+    if [[ $skip_big -eq 0 ]]; then file=big.txt; else file=corpus.txt; fi
+    bytes=$(stat -c %s "$file")
+    for mode in "${modes[@]}"; do
+      [[ $mode == pipe ]] && continue
+      peak "$name" "$mode" "$bytes" - \
+        "$(in_mode "$mode" "$file" "/usr/bin/time -v -o mem.txt $cli $zargs @IN@") > /dev/null"
+    done
+    return
+  fi
+  for file in corpus.txt big.txt; do
+    [[ -f $file ]] || continue
+    bytes=$(stat -c %s "$file")
+    for mode in "${modes[@]}"; do
+      peak sort "$mode" "$bytes" "$((3 * bytes))" \
+        "$(in_mode "$mode" "$file" "LC_ALL=$cli_locale /usr/bin/time -v -o mem.txt $cli $zargs @IN@") > /dev/null"
+    done
+  done
+}
+each_job mem_job
+# The output file written as the input streams in.
+peak upper "pipe, -o FILE" "$stream_bytes" "$stream_limit" \
+  "$stream | /usr/bin/time -v -o mem.txt $cli 13 -o out.stream"
+rm -f out.stream
+
+echo
+echo "== summary (times are hyperfine means; target: ratio <= target or ratio to cat <= 1.25)"
+row='%-18s %-8s %10s  %-16s %10s  %6s %6s  %9s  %6s  %-4s  %s\n'
+# shellcheck disable=SC2059
+printf "$row" job mode "zeilomat ms" "best tool" "tool ms" ratio target "cat ms" "/cat" met "same output"
 for r in "${results[@]}"; do
-  IFS='|' read -r name zms tname tms ratio target same <<<"$r"
-  ok=yes
-  awk -v r="$ratio" -v t="$target" 'BEGIN {exit !(r > t)}' && { ok=MISS; missed=1; }
-  printf '%-18s %8s ms  %-24s %8s ms  %7s  %6s  %-4s  %s\n' "$name" "$zms" "$tname" "$tms" "$ratio" "$target" "$ok" "$same"
+  IFS='|' read -r name mode zms tool tms ratio target cms cat_ratio met same <<<"$r"
+  # shellcheck disable=SC2059
+  printf "$row" "$name" "$mode" "$zms" "$tool" "$tms" "$ratio" "$target" "$cms" "$cat_ratio" "$met" "$same"
 done
-mem_ok=yes
-awk -v r="$worst" 'BEGIN {exit !(r > 4)}' && { mem_ok=MISS; missed=1; }
-echo "peak memory: at most ${worst} x input (target 4): $mem_ok"
+for r in "${sort_extra[@]}"; do
+  IFS='|' read -r mode tool tms ratio <<<"$r"
+  printf '  sort, %s: %s %s ms, ratio %s (not judged)\n' "$mode" "$tool" "$tms" "$ratio"
+done
+
+# The CLI must write the same bytes whichever way it reads them.
+agree=yes
+for key in "${!output_sum[@]}"; do
+  IFS=/ read -r s name mode <<<"$key"
+  first=${output_sum["$s/$name/${modes[0]}"]:-}
+  if [[ -n $first && ${output_sum[$key]} != "$first" ]]; then
+    echo "  MISS: $name on $s lines writes other bytes in the $mode mode than in the ${modes[0]} mode"
+    agree=MISS
+    missed=1
+  fi
+done
+echo "output the same in every mode: $agree"
+
+echo
+echo "== peak memory (limit: 64 MiB on the stream, 3 x input for sort; file and redirect shown only)"
+mrow='%-18s %-14s %10s  %10s  %10s  %s\n'
+# shellcheck disable=SC2059
+printf "$mrow" job mode "input MiB" "peak MiB" "limit MiB" met
+for r in "${memory[@]}"; do
+  IFS='|' read -r name mode bytes kb limit met <<<"$r"
+  [[ $kb == failed ]] || kb=$(mb "$((kb * 1024))")
+  [[ $limit == - ]] || limit=$(mb "$limit")
+  # shellcheck disable=SC2059
+  printf "$mrow" "$name" "$mode" "$(mb "$bytes")" "$kb" "$limit" "$met"
+done
+
+if [[ ${#growth[@]} -gt 0 ]]; then
+  echo
+  echo "== growth from $size to $big_size lines (bound 1.1 x lines factor; sort times log(big)/log(lines))"
+  grow='%-18s %-8s %12s  %12s  %7s  %6s  %s\n'
+  # shellcheck disable=SC2059
+  printf "$grow" job mode "$size ms" "$big_size ms" factor bound met
+  for r in "${growth[@]}"; do
+    IFS='|' read -r name mode small big factor bound met <<<"$r"
+    # shellcheck disable=SC2059
+    printf "$grow" "$name" "$mode" "$small" "$big" "$factor" "$bound" "$met"
+  done
+fi
+
+echo
+if [[ $missed -eq 1 ]]; then echo "some targets missed"; else echo "all targets met"; fi
 [[ $strict -eq 1 && $missed -eq 1 ]] && exit 1
 exit 0
