@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -74,6 +75,19 @@ bool WriteAllTo(int fd, std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// Large outputs compared without GoogleTest's line diff, whose table grows with the square of them.
+testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
+                    expected.begin())
+          .first -
+      actual.begin());
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte "
+                                     << at << ": \"" << actual.substr(from, 80) << "\" against \"" << expected.substr(from, 80) << "\"";
 }
 
 class CliFixture : public testing::Test {
@@ -477,13 +491,13 @@ TEST_F(Cli, PipeRedirectAndFileArgumentAgree) {
     RunOptions redirected;
     redirected.stdinKind = Stdin::Path;
     redirected.stdinPath = (dir_ / "in.txt").string();
-    EXPECT_EQ(RunWith(args, redirected).out, fromFile.out) << "redirected";
+    EXPECT_TRUE(SameText(RunWith(args, redirected).out, fromFile.out)) << "redirected";
     RunOptions piped;
     piped.stdinKind = Stdin::Pipe;
     piped.input = input;
     const RunResult fromPipe = RunWith(args, piped);
     EXPECT_EQ(fromPipe.exitCode, 0) << fromPipe.err;
-    EXPECT_EQ(fromPipe.out, fromFile.out) << "piped";
+    EXPECT_TRUE(SameText(fromPipe.out, fromFile.out)) << "piped";
   }
 }
 
@@ -582,7 +596,7 @@ TEST_F(Cli, NoThreadsMeansTheSameOutput) {
     limited.limits = {{RLIMIT_STACK, rlim_t{1} << 30}, {RLIMIT_AS, rlim_t{768} << 20}};
     const RunResult r = RunWith(args, limited);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, expected.out);
+    EXPECT_TRUE(SameText(r.out, expected.out));
   }
 }
 
