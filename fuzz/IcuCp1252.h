@@ -1,11 +1,13 @@
 #pragma once
 // Code page 1252 taken from ICU's windows-1252 converter at every call, as the fuzz targets'
 // reference: deliberately not the engine's tables, which are built once and could be built
-// wrong. ICU leaves five bytes undefined; the product gives each the C1 control of the same
-// value, both ways, so that every byte survives a round trip.
+// wrong. Code page 1252 leaves five bytes undefined, and so do some ICU versions; the product
+// gives each the C1 control of the same value, both ways, so that every byte survives a round
+// trip.
 
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -62,11 +64,12 @@ class IcuCp1252 {
     return out;
   }
 
-  // Whether ICU itself maps the byte.
-  bool Defines(unsigned char b) {
+  // What ICU itself maps the byte to, or nothing.
+  std::optional<char16_t> RawChar(unsigned char b) {
     std::u16string out;
     const char c = static_cast<char>(b);
-    return AppendRun(std::string_view(&c, 1), out);
+    if (!AppendRun(std::string_view(&c, 1), out)) return std::nullopt;
+    return out[0];
   }
 
   // The byte of one code point, or -1.
@@ -100,14 +103,22 @@ class IcuCp1252 {
     if (run.empty()) return;
     std::string buffer(run.size() + 1, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(conv_, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
-    ucnv_setSubstChars(conv_, &sub, 1, &status);
+    ucnv_setFromUCallBack(conv_, SubstituteEach, &sub, nullptr, nullptr, &status);
     FUZZ_CHECK(U_SUCCESS(status));
     const std::int32_t n =
         ucnv_fromUChars(conv_, buffer.data(), static_cast<std::int32_t>(buffer.size()),
                         reinterpret_cast<const UChar*>(run.data()), static_cast<std::int32_t>(run.size()), &status);
     FUZZ_CHECK(U_SUCCESS(status));
     out.append(buffer, 0, static_cast<std::size_t>(n));
+  }
+
+  // ICU's own substitution skips the default-ignorable characters; here every character the code
+  // page lacks, and every lone surrogate, gets its byte.
+  static void SubstituteEach(const void* context, UConverterFromUnicodeArgs* args, const UChar*, std::int32_t,
+                             UChar32, UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR) return;
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, static_cast<const char*>(context), 1, 0, err);
   }
 
   UConverter* conv_ = nullptr;
