@@ -1,10 +1,10 @@
 #include "LineList.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "MemoryAdvice.h"
+#include "Parallel.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -32,13 +32,11 @@ void PrefaultParallel([[maybe_unused]] void* data, [[maybe_unused]] std::size_t 
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
   if (threads < 2 || end <= begin) return;
   const std::uintptr_t slices = std::min<std::uintptr_t>(threads, (end - begin) / huge);
-  std::vector<std::thread> workers;
-  for (std::uintptr_t t = 0; t < slices; ++t) {
+  RunSlices(slices, [&](std::size_t t) {
     const std::uintptr_t from = begin + (end - begin) / huge * t / slices * huge;
     const std::uintptr_t to = t + 1 == slices ? end : begin + (end - begin) / huge * (t + 1) / slices * huge;
-    workers.emplace_back([from, to] { ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
-  }
-  for (auto& w : workers) w.join();
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  });
 #endif
 }
 
@@ -61,10 +59,7 @@ LineList LineList::Join(std::span<LineList> parts) {
     for (const std::size_t end : part.ends_) *ends++ = textAt[t] + end;
     part = LineList();
   };
-  std::vector<std::thread> workers;
-  for (std::size_t t = 1; t < parts.size(); ++t) workers.emplace_back(copy, t);
-  if (!parts.empty()) copy(0);
-  for (auto& w : workers) w.join();
+  RunSlices(parts.size(), copy);
   return out;
 }
 

@@ -15,9 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "Cp1252.h"
+#include "Parallel.h"
 #include "TextPrimitives.h"
 
 namespace zeilomat {
@@ -526,14 +526,6 @@ bool WeightLess(const ByteWeights& w, std::span<const std::string_view> lines, c
   return a.index < b.index;
 }
 
-template <typename F>
-void RunParallel(std::size_t count, F f) {
-  std::vector<std::thread> workers;
-  for (std::size_t t = 1; t < count; ++t) workers.emplace_back(f, t);
-  f(std::size_t{0});
-  for (auto& w : workers) w.join();
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
@@ -550,8 +542,7 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
 
   // Keys dominate the cost: large lists are keyed and sorted in slices on several threads, and
   // the sorted slices are merged pairwise, also in parallel.
-  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>({hw, 16, lines.size() / 20000 + 1});
+  const std::size_t threads = std::min<std::size_t>({HardwareThreads(), 16, lines.size() / 20000 + 1});
   std::vector<std::size_t> bounds(threads + 1);
   for (std::size_t t = 0; t <= threads; ++t) bounds[t] = lines.size() * t / threads;
   std::vector<std::vector<std::uint8_t>> keyBytes(threads);
@@ -559,7 +550,7 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
     return weights ? WeightLess(*weights, lines, a, b) : KeyLess(a, b);
   };
   std::atomic<bool> tableFailed = false;
-  RunParallel(threads, [&](std::size_t t) {
+  RunSlices(threads, [&](std::size_t t) {
     if (!weights) return KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> iterator(
@@ -578,7 +569,7 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
   if (tableFailed) {
     // A line the table cannot describe: every slice is keyed by ICU after all.
     weights = nullptr;
-    RunParallel(threads, [&](std::size_t t) {
+    RunSlices(threads, [&](std::size_t t) {
       KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
     });
   }
@@ -592,7 +583,7 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
   const auto less = [&](std::uint32_t x, std::uint32_t y) { return refLess(refs[x], refs[y]); };
   while (bounds.size() > 2) {
     const std::size_t runs = bounds.size() - 1;
-    RunParallel((runs + 1) / 2, [&](std::size_t pair) {
+    RunSlices((runs + 1) / 2, [&](std::size_t pair) {
       const auto at = [](std::vector<std::uint32_t>* v, std::size_t i) {
         return v->begin() + static_cast<std::ptrdiff_t>(i);
       };

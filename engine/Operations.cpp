@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <exception>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "ByteSearch.h"
 #include "Locale.h"
+#include "Parallel.h"
 #include "TextPrimitives.h"
 
 namespace zeilomat {
@@ -583,31 +582,19 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
                          kind <= static_cast<std::int32_t>(K::ReplaceAll)) ||
                         kind == static_cast<std::int32_t>(K::DeleteLinesContaining) ||
                         kind == static_cast<std::int32_t>(K::DeleteLinesNotContaining);
-  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t slices = std::min<std::size_t>({hw, 8, lines.size() / (ParallelMinLines / 2)});
+  const std::size_t slices = std::min<std::size_t>({HardwareThreads(), 8, lines.size() / (ParallelMinLines / 2)});
   if (!searches || slices < 2) return TransformSequential(kind, lines, params, firstLineNumber);
   // The checks do not look at the lines: a run over none reports what they find.
   TransformResult checked = TransformSequential(kind, {}, params, firstLineNumber);
   if (checked.Message || kind < 0 || kind >= OperationCount) return checked;
 
   std::vector<LineList> parts(slices);
-  std::vector<std::exception_ptr> errors(slices);
-  std::vector<std::thread> workers;
-  auto run = [&](std::size_t t) {
+  RunSlices(slices, [&](std::size_t t) {
     const std::size_t begin = lines.size() * t / slices, end = lines.size() * (t + 1) / slices;
-    try {
-      parts[t] = TransformSequential(kind, lines.subspan(begin, end - begin), params,
-                                     firstLineNumber + static_cast<std::int64_t>(begin))
-                     .OutputLines;
-    } catch (...) {
-      errors[t] = std::current_exception();
-    }
-  };
-  for (std::size_t t = 1; t < slices; ++t) workers.emplace_back(run, t);
-  run(0);
-  for (auto& w : workers) w.join();
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
+    parts[t] = TransformSequential(kind, lines.subspan(begin, end - begin), params,
+                                   firstLineNumber + static_cast<std::int64_t>(begin))
+                   .OutputLines;
+  });
   return TransformResult{LineList::Join(parts), std::nullopt};
 }
 
