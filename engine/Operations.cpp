@@ -449,9 +449,57 @@ LineList FilterLines(std::span<const std::string_view> lines, const OperationPar
   return out;
 }
 
-TransformResult Refuse(std::string_view message) { return TransformResult{LineList{}, std::string(message)}; }
-
 }  // namespace
+
+ParamVerdict CheckParams(std::int32_t kind, const OperationParams& params) {
+  if (kind < 0 || kind >= OperationCount) return {false, std::nullopt};
+  const std::string_view t1 = params.Text1;
+  const std::string_view t2 = params.Text2;
+  const auto refuse = [](std::string_view message) { return ParamVerdict{false, std::string(message)}; };
+  switch (static_cast<OperationKind>(kind)) {
+    case K::DeleteCharsAtStart:
+    case K::DeleteCharsAtEnd: {
+      const auto n = ParseInt(t1);
+      if (!n) return refuse(MsgCountNotInteger);
+      if (*n < 1) return refuse(MsgCountTooSmall);
+      break;
+    }
+    case K::DeleteCharsBeforeChar:
+    case K::DeleteCharsAfterChar:
+      if (t1.empty() || t2.size() != 1) return refuse(MsgNumberAndCharMissing);
+      if (!ParseInt(t1)) return refuse(MsgNumberNotInteger);
+      break;
+    case K::InsertAtStart:
+    case K::InsertAtEnd:
+      if (t1.empty()) return refuse(MsgTextMissing);
+      break;
+    case K::InsertBeforeChar:
+    case K::InsertAfterChar:
+      if (t1.empty() || t2.size() != 1) return refuse(MsgTextAndCharMissing);
+      break;
+    case K::DeleteAllBeforeChar:
+    case K::DeleteAllAfterChar:
+      if (t1.size() != 1) return refuse(MsgSingleCharMissing);
+      break;
+    case K::ReplaceOncePerLine:
+    case K::ReplaceAll:
+      if (t1.empty()) return refuse(MsgOldTextMissing);
+      break;
+    case K::DeleteLinesContaining:
+      if (t1.empty()) return {false, std::nullopt};
+      break;
+    case K::DeleteLinesNotContaining:
+      if (t1.empty()) return refuse(MsgFilterTextMissing);
+      break;
+    case K::NumberLines:
+    case K::ToUpperCase:
+    case K::ToLowerCase:
+    case K::CapitalizeWords:
+    case K::SortLines:
+      break;
+  }
+  return {};
+}
 
 TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
                                const OperationParams& params) {
@@ -460,109 +508,77 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
 
 namespace {
 
-TransformResult TransformSequential(std::int32_t kind, std::span<const std::string_view> lines,
-                                    const OperationParams& params, std::int64_t firstLineNumber) {
-  if (kind < 0 || kind >= OperationCount) return {};
+// Runs the rule of `kind` on parameters that CheckParams accepted.
+LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, const OperationParams& params,
+                 std::int64_t firstLineNumber) {
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
-  TransformResult result;
-  LineList& out = result.OutputLines;
-
   switch (static_cast<OperationKind>(kind)) {
     case K::DeleteCharsAtStart:
     case K::DeleteCharsAtEnd: {
-      const auto n = ParseInt(t1);
-      if (!n) return Refuse(MsgCountNotInteger);
-      if (*n < 1) return Refuse(MsgCountTooSmall);
-      const std::int64_t count = *n;
+      const std::int64_t count = *ParseInt(t1);
       const bool atStart = kind == static_cast<std::int32_t>(K::DeleteCharsAtStart);
-      out = MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+      return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
         const auto len = static_cast<std::int64_t>(line.size());
         o.Put(atStart ? SubView(line, count + 1, len - count) : SubView(line, 1, len - count));
       });
-      break;
     }
     case K::DeleteCharsBeforeChar:
-    case K::DeleteCharsAfterChar: {
-      if (t1.empty() || t2.size() != 1) return Refuse(MsgNumberAndCharMissing);
-      const auto n = ParseInt(t1);
-      if (!n) return Refuse(MsgNumberNotInteger);
-      out = kind == static_cast<std::int32_t>(K::DeleteCharsBeforeChar) ? DeleteCharsBeforeChar(lines, *n, t2[0])
-                                                                         : DeleteCharsAfterChar(lines, *n, t2[0]);
-      break;
-    }
+      return DeleteCharsBeforeChar(lines, *ParseInt(t1), t2[0]);
+    case K::DeleteCharsAfterChar:
+      return DeleteCharsAfterChar(lines, *ParseInt(t1), t2[0]);
     case K::InsertAtStart:
-      if (t1.empty()) return Refuse(MsgTextMissing);
-      out = MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
+      return MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
         o.Put(t1);
         o.Put(line);
       });
-      break;
     case K::InsertAtEnd:
-      if (t1.empty()) return Refuse(MsgTextMissing);
-      out = MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
+      return MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
         o.Put(line);
         o.Put(t1);
       });
-      break;
     case K::InsertBeforeChar:
     case K::InsertAfterChar: {
-      if (t1.empty() || t2.size() != 1) return Refuse(MsgTextAndCharMissing);
       const char anchor = t2[0];
       // A line without the anchor gets the text in front (the insert point falls to position 1).
       const std::size_t shift = kind == static_cast<std::int32_t>(K::InsertAfterChar) ? 1 : 0;
-      out = MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
+      return MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
         const std::size_t at = FindChar(line, anchor);
         const std::size_t cut = at == std::string_view::npos ? 0 : at + shift;
         o.Put(line.substr(0, cut));
         o.Put(t1);
         o.Put(line.substr(cut));
       });
-      break;
     }
     case K::DeleteAllBeforeChar:
     case K::DeleteAllAfterChar: {
-      if (t1.size() != 1) return Refuse(MsgSingleCharMissing);
       const char anchor = t1[0];
       const bool before = kind == static_cast<std::int32_t>(K::DeleteAllBeforeChar);
-      out = MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+      return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
         const std::size_t at = FindChar(line, anchor);
         if (at == std::string_view::npos) return o.Put(line);
         o.Put(before ? line.substr(at + 1) : line.substr(0, at + 1));
       });
-      break;
     }
     case K::ReplaceOncePerLine:
     case K::ReplaceAll:
-      if (t1.empty()) return Refuse(MsgOldTextMissing);
-      out = Replace(lines, params, kind == static_cast<std::int32_t>(K::ReplaceAll));
-      break;
+      return Replace(lines, params, kind == static_cast<std::int32_t>(K::ReplaceAll));
     case K::NumberLines:
-      out = NumberLines(lines, t1, firstLineNumber);
-      break;
+      return NumberLines(lines, t1, firstLineNumber);
     case K::ToUpperCase:
-      out = MapRuns(lines, MapAsciiCase<'a'>);
-      break;
+      return MapRuns(lines, MapAsciiCase<'a'>);
     case K::ToLowerCase:
-      out = MapRuns(lines, MapAsciiCase<'A'>);
-      break;
+      return MapRuns(lines, MapAsciiCase<'A'>);
     case K::CapitalizeWords:
-      out = MapRuns(lines, CapitalizeBlock);
-      break;
+      return MapRuns(lines, CapitalizeBlock);
     case K::SortLines:
-      out = SortLines(lines);
-      break;
+      return SortLines(lines);
     case K::DeleteLinesContaining:
-      // An empty text is refused without a message.
-      if (t1.empty()) return {};
-      out = FilterLines(lines, params, false);
-      break;
+      return FilterLines(lines, params, false);
     case K::DeleteLinesNotContaining:
-      if (t1.empty()) return Refuse(MsgFilterTextMissing);
-      out = FilterLines(lines, params, true);
-      break;
+      return FilterLines(lines, params, true);
   }
-  return result;
+  return {};
 }
 
 // Below this many lines a run stays on the calling thread.
@@ -572,6 +588,8 @@ constexpr std::size_t ParallelMinLines = std::size_t{1} << 16;
 
 TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
                                const OperationParams& params, std::int64_t firstLineNumber) {
+  const ParamVerdict verdict = CheckParams(kind, params);
+  if (!verdict.Accepted) return TransformResult{LineList{}, verdict.Message};
   // Every rule but the sort treats each line on its own, so a long list can be cut into slices
   // that run side by side and are joined in order. That pays only for the rules that search each
   // line: the others cost little more than writing the output, which a join would do twice. The
@@ -583,17 +601,13 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
                         kind == static_cast<std::int32_t>(K::DeleteLinesContaining) ||
                         kind == static_cast<std::int32_t>(K::DeleteLinesNotContaining);
   const std::size_t slices = std::min<std::size_t>({HardwareThreads(), 8, lines.size() / (ParallelMinLines / 2)});
-  if (!searches || slices < 2) return TransformSequential(kind, lines, params, firstLineNumber);
-  // The checks do not look at the lines: a run over none reports what they find.
-  TransformResult checked = TransformSequential(kind, {}, params, firstLineNumber);
-  if (checked.Message || kind < 0 || kind >= OperationCount) return checked;
+  if (!searches || slices < 2) return TransformResult{RunRule(kind, lines, params, firstLineNumber), std::nullopt};
 
   std::vector<LineList> parts(slices);
   RunSlices(slices, [&](std::size_t t) {
     const std::size_t begin = lines.size() * t / slices, end = lines.size() * (t + 1) / slices;
-    parts[t] = TransformSequential(kind, lines.subspan(begin, end - begin), params,
-                                   firstLineNumber + static_cast<std::int64_t>(begin))
-                   .OutputLines;
+    parts[t] = RunRule(kind, lines.subspan(begin, end - begin), params,
+                       firstLineNumber + static_cast<std::int64_t>(begin));
   });
   return TransformResult{LineList::Join(parts), std::nullopt};
 }

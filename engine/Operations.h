@@ -83,8 +83,16 @@ inline constexpr std::string_view MsgOldTextMissing =
 inline constexpr std::string_view MsgFilterTextMissing =
     "Bitte eine Zeichenkette eingeben!\r[ Debuginfo: Edit1=empty ]";
 
-// Runs operation `kind` over `lines`. A kind outside 0..18 gives no lines and no message; a failed
-// parameter check gives its message and no lines; otherwise the lines and no message.
+// What the checks of `kind` decide before any line is read.
+struct ParamVerdict {
+  bool Accepted = true;
+  std::optional<std::string> Message;  // set for a refusal with a message; empty for a silent one
+};
+// Refused silently: a kind outside 0..18, and DeleteLinesContaining with an empty Text1.
+ParamVerdict CheckParams(std::int32_t kind, const OperationParams& params);
+
+// Runs operation `kind` over `lines`. Parameters that CheckParams refuses give no lines and its
+// message, if any; otherwise the lines and no message.
 TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
                                const OperationParams& params);
 TransformResult TransformLines(std::int32_t kind, const std::vector<std::string>& lines,

@@ -391,6 +391,49 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckRow{"KindMin", std::numeric_limits<std::int32_t>::min(), "", "", Outcome::Silent}),
     RowName{});
 
+// What CheckParams decides is what a run reports: refused parameters give no lines.
+struct VerdictRow {
+  const char* name;
+  std::int32_t kind;
+  std::string text1;
+  std::string text2;
+  bool accepted;
+  std::optional<std::string> message;
+};
+
+class CheckParamsTest : public testing::TestWithParam<VerdictRow> {};
+
+TEST_P(CheckParamsTest, DecidesAsTheRunDoes) {
+  const auto& r = GetParam();
+  const OperationParams params{r.text1, r.text2, true};
+  const ParamVerdict verdict = CheckParams(r.kind, params);
+  EXPECT_EQ(verdict.Accepted, r.accepted);
+  EXPECT_EQ(verdict.Message, r.message);
+  const TransformResult run = TransformLines(r.kind, Lines{"ab:cd"}, params);
+  EXPECT_EQ(run.Message, r.message);
+  EXPECT_EQ(run.OutputLines.size(), r.accepted ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CheckParamsTest,
+    testing::Values(VerdictRow{"KindMinusOneSilent", -1, "x", "y", false, std::nullopt},
+                    VerdictRow{"KindNineteenSilent", 19, "x", "y", false, std::nullopt},
+                    VerdictRow{"ContainingEmptySilent", 17, "", "", false, std::nullopt},
+                    VerdictRow{"StartNotInteger", 0, "x", "", false, CountNotInteger},
+                    VerdictRow{"StartZero", 0, "0", "", false, CountTooSmall},
+                    VerdictRow{"BeforeCharCheckedFirst", 2, "abc", "::", false, NumberAndCharMissing},
+                    VerdictRow{"BeforeNotNumber", 2, "abc", ":", false, NumberNotInteger},
+                    VerdictRow{"NotContainingEmpty", 18, "", "", false, FilterTextMissing},
+                    VerdictRow{"Count", 0, "3", "", true, std::nullopt},
+                    VerdictRow{"CountAndChar", 3, "-1", ":", true, std::nullopt},
+                    VerdictRow{"Text", 5, "XY", "", true, std::nullopt},
+                    VerdictRow{"TextAndChar", 7, "XY", ":", true, std::nullopt},
+                    VerdictRow{"OneChar", 9, ":", "", true, std::nullopt},
+                    VerdictRow{"OldAndEmptyNewText", 11, "ab", "", true, std::nullopt},
+                    VerdictRow{"EmptySeparator", 12, "", "", true, std::nullopt},
+                    VerdictRow{"ReadsNothing", 16, "x", "y", true, std::nullopt}),
+    RowName{});
+
 // ---- Catalogue --------------------------------------------------------------------------------
 
 struct CatalogueRow {
