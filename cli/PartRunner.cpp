@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Locale.h"
+#include "Parallel.h"
 #include "TextFormat.h"
 
 namespace zeilomat::cli {
@@ -347,7 +348,7 @@ std::optional<InputPart> StreamSource::Next() {
 }
 
 std::size_t DefaultWorkers() {
-  return std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  return std::min<std::size_t>(HardwareThreads(), 8);
 }
 
 void RunParts(std::int32_t kind, const OperationParams& params, PartSource& source,
