@@ -81,7 +81,8 @@ void RunWithoutRoomForThreads() {
 TEST(RunSlicesDeathTest, RunsTheSlicesOfThreadsThatCannotStartOnTheCaller) {
   rlimit stack{};
   getrlimit(RLIMIT_STACK, &stack);
-  if (stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < (rlim_t{4} << 20)) GTEST_SKIP() << "thread stacks this small fit";
+  if (stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < (rlim_t{4} << 20))
+    GTEST_SKIP() << "thread stacks this small fit";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunWithoutRoomForThreads(), testing::ExitedWithCode(0), "");
 }
