@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Locale.h"
@@ -140,6 +145,57 @@ INSTANTIATE_TEST_SUITE_P(Rows, GermanCollationTest,
                                          CompareRow{"PrefixFirst", "apfel", "apfelsine", -1},
                                          CompareRow{"OUmlautNextToO", "Öl", "Pause", -1}),
                          RowName{});
+
+// ---- Long lists: the sort by the byte table ----------------------------------------------------
+
+// Lists of 4096 lines or more are ordered by a per-byte weight table; a line holding a pair that
+// the collation takes as one unit is compared by ICU instead, or the whole list falls back to
+// ICU's keys when the table cannot even give its first weights.
+struct LongSortRow {
+  const char* name;
+  const char* locale;
+  std::string prefix;  // UTF-8, in front of every line
+  std::vector<std::string> pieces;
+};
+
+class LongSortTest : public testing::TestWithParam<LongSortRow> {
+ protected:
+  void TearDown() override { SetCollationLocale(""); }
+};
+
+TEST_P(LongSortTest, AgreesWithAStableSortByCompareTextLocale) {
+  const auto& r = GetParam();
+  SetCollationLocale(r.locale);
+  std::mt19937 random(1252);
+  std::vector<std::string> lines(4500);
+  for (auto& line : lines) {
+    line = Cp(r.prefix);
+    for (std::size_t n = random() % 7; n > 0; --n) line += Cp(r.pieces[random() % r.pieces.size()]);
+  }
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  std::vector<std::uint32_t> expected(lines.size());
+  std::iota(expected.begin(), expected.end(), 0u);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return CompareTextLocale(lines[a], lines[b]) < 0; });
+  const std::vector<std::uint32_t> order = SortOrder(views);
+  ASSERT_EQ(order.size(), expected.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    ASSERT_EQ(order[i], expected[i]) << "at " << i << ": '" << lines[order[i]] << "' where '" << lines[expected[i]]
+                                     << "' belongs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LongSortTest,
+    testing::Values(
+        // l· weighs as l with an accent: weights the table has.
+        LongSortRow{"CatalanMiddleDot", "ca", "", {"l·", "L·", "l", "L", "·", "a", "b", "la", " "}},
+        // Czech ch sorts after h by a weight the table lacks, which matters only among the weights
+        // a line keeps inline: later in the line the pair is still compared by ICU...
+        LongSortRow{"CzechChPastThePrefix", "cs_CZ", "Praha, ulice Nádražní ",
+                    {"ch", "Ch", "c", "h", "H", "i", "b", "á"}},
+        // ...early in a line it sends the whole list to ICU's keys.
+        LongSortRow{"CzechChEarlyFallsBackToIcuKeys", "cs_CZ", "", {"ch", "Ch", "c", "h", "H", "i", "b", "á"}}),
+    RowName{});
 
 // ---- Collation locale from the environment ----------------------------------------------------
 

@@ -5,13 +5,16 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "Locale.h"
 #include "Operations.h"
 #include "TestText.h"
+#include "TextFormat.h"
 
 using namespace zeilomat;
 using zeilomat::test::Cp;
@@ -186,6 +189,83 @@ TEST(NumberLines, PadsOnlyOneToNine) {
   EXPECT_EQ(out[98], "99. x");
   EXPECT_EQ(out[99], "100. x");
 }
+
+// ---- Long lists: slices on threads join to what short runs give -------------------------------
+
+// Well past the line count at which the searching rules run in slices: two slices on two cores,
+// three on more.
+constexpr std::size_t LongLines = 100'000;
+
+// Distinct lines that carry their index; most hold the anchor ':' and the texts the rows look for.
+// They lie back to back in one text, as a loaded file gives them.
+std::span<const std::string_view> LongInput() {
+  static const std::string text = [] {
+    std::string t;
+    for (std::size_t i = 0; i < LongLines; ++i) {
+      t += "line ";
+      t += std::to_string(i);
+      if (i % 7 != 0) t += i % 2 ? " ab:cd(x" : " Ab:AB.y";
+      if (i % 3 == 0) t += " Montag";
+      t += "\r\n";
+    }
+    return t;
+  }();
+  static const std::vector<std::string_view> lines = SplitLines(text);
+  return lines;
+}
+
+struct LongRow {
+  const char* name;
+  std::int32_t kind;
+  std::string text1;
+  std::string text2;
+  bool matchCase;
+};
+
+class LongListTest : public testing::TestWithParam<LongRow> {};
+
+TEST_P(LongListTest, GivesTheJoinedOutputsOfShortRuns) {
+  const auto& r = GetParam();
+  const OperationParams params{r.text1, r.text2, r.matchCase};
+  const std::span<const std::string_view> all = LongInput();
+  ASSERT_EQ(all.size(), LongLines);
+  std::string expected;
+  for (std::size_t at = 0; at < all.size(); at += 1000) {
+    const auto part = all.subspan(at, std::min<std::size_t>(1000, all.size() - at));
+    expected += TransformLines(r.kind, part, params, static_cast<std::int64_t>(at) + 1).OutputLines.Text();
+  }
+  const std::vector<std::string_view> want = SplitLines(expected);
+  const TransformResult result = TransformLines(r.kind, all, params);
+  ASSERT_FALSE(result.Message.has_value()) << *result.Message;
+  const LineList& got = result.OutputLines;
+  ASSERT_EQ(got.size(), want.size());
+  std::size_t i = 0;
+  while (i < want.size() && got[i] == want[i]) ++i;
+  if (i < want.size()) FAIL() << "line " << i << ": '" << got[i] << "', expected '" << want[i] << "'";
+  EXPECT_TRUE(got.Text() == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LongListTest,
+    testing::Values(LongRow{"DeleteCharsAtStart", 0, "3", "", true},
+                    LongRow{"DeleteCharsAtEnd", 1, "2", "", true},
+                    LongRow{"DeleteCharsBeforeChar", 2, "2", ":", true},
+                    LongRow{"DeleteCharsAfterCharNegative", 3, "-2", ":", true},
+                    LongRow{"InsertAtStart", 4, "XY", "", true},
+                    LongRow{"InsertAtEnd", 5, "XY", "", true},
+                    LongRow{"InsertBeforeChar", 6, "XY", ":", true},
+                    LongRow{"InsertAfterChar", 7, "XY", ":", true},
+                    LongRow{"DeleteAllBeforeChar", 8, ":", "", true},
+                    LongRow{"DeleteAllAfterChar", 9, ":", "", true},
+                    LongRow{"ReplaceOncePerLineIgnoringCase", 10, "ab", "X", false},
+                    LongRow{"ReplaceAllByLongerText", 11, "ab", "XYZ", true},
+                    LongRow{"NumberLines", 12, ". ", "", true},
+                    LongRow{"ToUpperCase", 13, "", "", true},
+                    LongRow{"ToLowerCase", 14, "", "", true},
+                    LongRow{"CapitalizeWords", 15, "", "", true},
+                    LongRow{"DeleteLinesContainingIgnoringCase", 17, "montag", "", false},
+                    LongRow{"DeleteLinesNotContaining", 18, "tag", "", true}),
+    RowName{});
 
 // ---- Counts at the limits of the 32-bit range -------------------------------------------------
 
