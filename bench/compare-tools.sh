@@ -25,7 +25,7 @@ work=""
 lines=1000000
 big_lines=""
 runs=10
-big_runs=3
+big_runs=5
 mode_list=file,redirect,pipe
 stream_mb=""
 skip_big=0
@@ -57,8 +57,9 @@ IFS=, read -r -a modes <<<"$mode_list"
 for mode in "${modes[@]}"; do
   [[ $mode == file || $mode == redirect || $mode == pipe ]] || usage
 done
-# GNU sort takes seconds per run; three runs are enough to see its time.
+# GNU sort takes seconds per run (a minute on the big corpus through a pipe) and varies little.
 sort_runs=$((runs < 3 ? runs : 3))
+big_sort_runs=$((big_runs < 2 ? big_runs : 2))
 
 need() { command -v "$1" >/dev/null || { echo "compare-tools: $1 is missing (apt-get install $2)" >&2; exit 2; }; }
 need hyperfine hyperfine
@@ -181,8 +182,8 @@ mean_ms() { awk -F, -v n="$2" '$1==n {printf "%.1f", $2*1000}' "$1"; }
 missed=0
 results=()     # job|mode|zeilomat ms|tool|tool ms|ratio|target|cat ms|ratio to cat|met|same output
 sort_extra=()  # mode|tool|tool ms|ratio, the sort tools that are not the target's
-growth=()      # job|mode|ms small|ms big|factor|bound|met
-declare -A zeilomat_ms=() output_sum=()
+growth=()      # job|mode|ms small|ms big|factor|bound|met|cat factor
+declare -A zeilomat_ms=() cat_ms=() output_sum=()
 
 record() {  # JOB MODE ZMS TOOL TOOL-MS TARGET CAT-MS SAME
   local ratio cat_ratio met=yes
@@ -238,6 +239,7 @@ compare_job() {
     fi
     record "$name" "$mode" "$zms" "$best" "$best_ms" "$target" "$cms" "$same"
     zeilomat_ms["$name/$mode"]=$zms
+    cat_ms["$name/$mode"]=$cms
     output_sum["$size/$name/$mode"]=$(cksum <out.zeilomat)
   done
 }
@@ -253,38 +255,42 @@ big_job() {
     echo "== $name, $big_size lines, $mode"
     cmds=("zeilomat=$(in_mode "$mode" big.txt "$(zeilomat_cmd "$name" "$zargs")")"
           "cat=$(in_mode "$mode" big.txt "cat @IN@")")
-    if [[ $name == sort ]]; then
+    local ok=1
+    time_cmds "big-$name-$mode.csv" "$big_runs" 1 "${cmds[@]}" || ok=0
+    if [[ $ok -eq 1 && $name == sort ]]; then
       for t in "$@"; do
-        [[ ${t%%=*} == "$sort_ref" ]] && cmds+=("$sort_ref=$(in_mode "$mode" big.txt "${t#*=}")")
+        [[ ${t%%=*} == "$sort_ref" ]] || continue
+        time_cmds "big-$name-$mode-tool.csv" "$big_sort_runs" 0 "$sort_ref=$(in_mode "$mode" big.txt "${t#*=}")" ||
+          ok=0
       done
     fi
-    # The big corpus was written just before and is in the page cache: no warmup.
-    if ! time_cmds "big-$name-$mode.csv" "$big_runs" 0 "${cmds[@]}"; then
+    if [[ $ok -eq 0 ]]; then
       [[ $name == sort ]] && failed "sort/$big_size" "$mode"
-      growth+=("$name|$mode|-|-|-|-|MISS")
+      growth+=("$name|$mode|-|-|-|-|MISS|-")
       missed=1
       continue
     fi
-    local zms cms small factor bound met=yes
+    local zms cms small factor cat_factor bound met=yes
     zms=$(mean_ms "big-$name-$mode.csv" zeilomat)
     cms=$(mean_ms "big-$name-$mode.csv" cat)
     [[ $name == sort ]] &&
-      record "sort/$big_size" "$mode" "$zms" "$sort_ref" "$(mean_ms "big-$name-$mode.csv" "$sort_ref")" 0.25 "$cms" -
+      record "sort/$big_size" "$mode" "$zms" "$sort_ref" "$(mean_ms "big-$name-$mode-tool.csv" "$sort_ref")" 0.25 "$cms" -
     output_sum["$big_size/$name/$mode"]=$(cksum <out.zeilomat)
     small=${zeilomat_ms["$name/$mode"]:-}
     if [[ -z $small ]]; then
-      growth+=("$name|$mode|-|$zms|-|-|MISS")
+      growth+=("$name|$mode|-|$zms|-|-|MISS|-")
       missed=1
       continue
     fi
     factor=$(div "$zms" "$small")
+    cat_factor=$(div "$cms" "${cat_ms["$name/$mode"]}")
     if [[ $name == sort ]]; then
       bound=$(awk -v k="$big_lines" -v n="$lines" 'BEGIN {printf "%.2f", 1.1 * k / n * log(k) / log(n)}')
     else
       bound=$(awk -v k="$big_lines" -v n="$lines" 'BEGIN {printf "%.2f", 1.1 * k / n}')
     fi
     le "$factor" "$bound" || { met=MISS; missed=1; }
-    growth+=("$name|$mode|$small|$zms|$factor|$bound|$met")
+    growth+=("$name|$mode|$small|$zms|$factor|$bound|$met|$cat_factor")
   done
 }
 
@@ -387,7 +393,8 @@ done
 echo "output the same in every mode: $agree"
 
 echo
-echo "== peak memory (limit: 64 MiB on the stream, 3 x input for sort; file and redirect shown only)"
+echo "== peak memory (limit: 64 MiB on the stream, 3 x input for sort)"
+echo "   file and redirect are shown, not judged: pages of a mapped input count as resident"
 mrow='%-18s %-14s %10s  %10s  %10s  %s\n'
 # shellcheck disable=SC2059
 printf "$mrow" job mode "input MiB" "peak MiB" "limit MiB" met
@@ -401,14 +408,15 @@ done
 
 if [[ ${#growth[@]} -gt 0 ]]; then
   echo
-  echo "== growth from $size to $big_size lines (bound 1.1 x lines factor; sort times log(big)/log(lines))"
-  grow='%-18s %-8s %12s  %12s  %7s  %6s  %s\n'
+  echo "== growth from $size to $big_size lines (bound 1.1 x lines factor; sort times log(big)/log(lines);"
+  echo "   cat's own factor for reference, not judged)"
+  grow='%-18s %-8s %12s  %12s  %7s  %6s  %-4s  %s\n'
   # shellcheck disable=SC2059
-  printf "$grow" job mode "$size ms" "$big_size ms" factor bound met
+  printf "$grow" job mode "$size ms" "$big_size ms" factor bound met "cat factor"
   for r in "${growth[@]}"; do
-    IFS='|' read -r name mode small big factor bound met <<<"$r"
+    IFS='|' read -r name mode small big factor bound met cat_factor <<<"$r"
     # shellcheck disable=SC2059
-    printf "$grow" "$name" "$mode" "$small" "$big" "$factor" "$bound" "$met"
+    printf "$grow" "$name" "$mode" "$small" "$big" "$factor" "$bound" "$met" "$cat_factor"
   done
 fi
 
