@@ -1,9 +1,9 @@
 // TransformLines over arbitrary kinds, parameters and lines, checked against what each kind
-// promises: the parameter checks and their messages, a slow per-line rule for kinds 0 to 15, the
-// sort order, the split made by the two filters, and for every kind but the sort the same output
-// when the input is run in parts. The references are plain byte loops written from the rules, and
-// ICU for the locale upper case; none of them calls the engine's helpers, so a fault that a
-// helper shares with the run cannot hide.
+// promises: the parameter checks and their messages (in the run and in CheckParams), a slow
+// per-line rule for kinds 0 to 15, the sort order, the split made by the two filters, and for
+// every kind but the sort the same output when the input is run in parts. The references are
+// plain byte loops written from the rules, and ICU for the locale upper case; none of them calls
+// the engine's helpers, so a fault that a helper shares with the run cannot hide.
 //
 // Input layout (FuzzedDataProvider; integers come from the end, strings from the front):
 //   end:   kind byte (value % 21 - 1, i.e. -1..19; 252..255 read a full int32 kind next),
@@ -354,11 +354,17 @@ void CheckSorted(const Lines& lines, const LineList& out) {
 void CheckKind(std::int32_t kind, const Lines& lines, const OperationParams& params, const TransformResult& r) {
   const LineList& out = r.OutputLines;
   FUZZ_CHECK(!(r.Message && !out.empty()));
+  const ParamVerdict verdict = CheckParams(kind, params);
   if (kind < 0 || kind >= OperationCount) {
     FUZZ_CHECK(!r.Message && out.empty());
+    FUZZ_CHECK(!verdict.Accepted && !verdict.Message);
     return;
   }
   const Refusal expected = ExpectedRefusal(kind, params);
+  // The checks on their own decide as the run does.
+  FUZZ_CHECK(verdict.Accepted == !expected.refused);
+  FUZZ_CHECK(verdict.Message.has_value() == expected.message.has_value());
+  if (verdict.Message) FUZZ_CHECK(*verdict.Message == *expected.message);
   if (expected.refused) {
     FUZZ_CHECK(out.empty());
     FUZZ_CHECK(r.Message.has_value() == expected.message.has_value());
@@ -454,9 +460,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_CHECK(sorted == LineList({"apfel", "\xC4pfel", "Apfelsine", "Banane", "Zebra"}));
   // glibc keeps the stacks of finished threads and reuses their thread-local blocks; until it has
   // some, every threaded run ends with more allocations than frees, and libFuzzer answers that
-  // with a second run and a leak scan.
-  const std::vector<std::string> many(2 * ParallelLines, "a");
-  FUZZ_CHECK(TransformLines(Kind(K::DeleteLinesContaining), many, {"b", "", true}).OutputLines.size() == many.size());
+  // with a second run and a leak scan. Unchecked: a fault found here would come without an input.
+  TransformLines(Kind(K::DeleteLinesContaining), std::vector<std::string>(2 * ParallelLines, "a"), {"b", "", true});
   // The ICU table is the one the rules name: umlauts rise, sharp s and micro sign stay, y with
   // diaeresis rises to its capital in the upper half.
   const auto& upper = RefUpperTable();

@@ -102,6 +102,32 @@ def encode_transform(lines, kind, text1, text2, match_case, number, wide_number,
     return front + bytes(reversed(back))
 
 
+def parts(kind, file_bytes, text1=b"", text2=b"", match_case=True, number=None, part_byte=0, workers=0,
+          stream_seed=None, pauses=False, run=None):
+    """fuzz_parts: number sends Text1 as a small number; text2 of one byte is sent as a byte;
+    part_byte below 192 gives parts of part_byte % 64 + 1 bytes; stream_seed reads the file as a
+    stream in pieces drawn from that seed (pauses: the writer seems to pause at random); run =
+    (position, length, byte) puts a run of one byte of that length into the file."""
+    front = b""
+    flags = (1 if match_case else 0) | (2 if number is not None else 0) | (4 if len(text2) == 1 else 0)
+    flags |= (8 if stream_seed is not None else 0) | (16 if pauses else 0) | (32 if run else 0)
+    back = [kind, flags, part_byte, workers]  # in the order the target consumes them
+    if number is not None:
+        back.append(number + 8)
+    else:
+        front += fdp_string(text1)
+    if len(text2) == 1:
+        back.append(text2[0])
+    else:
+        front += fdp_string(text2)
+    if stream_seed is not None:
+        back += list(stream_seed.to_bytes(4, "big"))
+    if run:
+        position, length, byte = run
+        back += list(position.to_bytes(2, "big")) + list((length - 4000).to_bytes(2, "big")) + [byte]
+    return front + file_bytes + bytes(reversed(back))
+
+
 AB, ABC, ABCD = cp("ab:cd"), cp("a:b:c"), cp("abcd")
 
 SEEDS = {
@@ -164,6 +190,21 @@ SEEDS = {
         "nul_in_second_line": b"eins\r\nzw\0ei\r\ndrei\n",
         "utf8_bom": "\ufeffGrüße\r\n".encode("utf-8"),
         "line_of_5000": b"x" * 5000 + b"\r\nkurz\r\n",
+    },
+    "fuzz_parts": {
+        "number_lines_stream_split_breaks": parts(12, cp("eins\r\nzwei\rdrei\nvier\r\n\r\nfünf"), text1=cp(". "),
+                                                  part_byte=2, workers=2, stream_seed=1),
+        "replace_all_parts_of_one_byte": parts(11, cp("abcAB\r\nxäb\n\rab"), cp("ab"), cp("X"), match_case=False,
+                                               workers=3),
+        "sort_stream_until_nul": parts(16, cp("Zebra\nÄpfel\r\napfel\rBanane\0ignored\r\n"), part_byte=5,
+                                       stream_seed=7),
+        "filter_long_line_stream": parts(18, cp("Montag\r\nNacht\ntag\r"), cp("tag"), part_byte=63,
+                                         workers=1, stream_seed=12345, run=(3, 5000, ord("x"))),
+        "delete_before_char_nul": parts(2, b"ab:cd\r\nx\0y:z\r\n", number=1, text2=b":", part_byte=6),
+        "capitalize_writer_pauses": parts(15, b"hallo welt\r\nfoo(bar)\r\r\n", part_byte=9, workers=1,
+                                          stream_seed=99, pauses=True),
+        "upper_case_large_parts": parts(13, b"abc\n" * 40 + b"x" * 20, part_byte=200, workers=2,
+                                        run=(10, 4097, ord("y"))),
     },
     "fuzz_cp1252": {
         "all_bytes": bytes(range(256)),
