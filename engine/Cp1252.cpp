@@ -111,13 +111,17 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
   text.reserve(utf8.size());
   const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
   const auto length = static_cast<int32_t>(utf8.size());
+  // Whether it is UTF-8 at all is known only at its end: a character the code page lacks must not
+  // decide before that.
+  bool beyondBmp = false;
   for (int32_t i = 0; i < length;) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return std::string(utf8);  // not UTF-8: the bytes as they are
-    if (c > 0xFFFF) return std::nullopt;
-    text.push_back(static_cast<char16_t>(c));
+    if (c > 0xFFFF) beyondBmp = true;
+    else text.push_back(static_cast<char16_t>(c));
   }
+  if (beyondBmp) return std::nullopt;
   return Utf16ToCp1252Exact(text);
 }
 

@@ -112,27 +112,11 @@ void CheckUtf16(std::u16string_view text) {
   FUZZ_CHECK(exact.has_value() == icuMapped);
 }
 
-// Whether reading utf8 from the start meets a character beyond 16 bits before anything ill-formed.
-bool SupplementaryBeforeError(std::string_view utf8) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
-  const auto length = static_cast<std::int32_t>(utf8.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-    if (c > 0xFFFF) return true;
-  }
-  return false;
-}
-
 // Valid UTF-8 is converted, or refused when a character lacks a byte; anything else is kept.
 void CheckUtf8(std::string_view bytes) {
   const std::optional<std::string> converted = Utf8ToCp1252(bytes);
   const std::optional<std::u16string> utf16 = IcuUtf8ToUtf16(bytes);
   if (!utf16) {
-    // Known and reported: Utf8ToCp1252 gives up at the first character beyond 16 bits before it
-    // has seen whether the rest is UTF-8 at all. Everything else must come back as it was.
-    if (!converted && SupplementaryBeforeError(bytes)) return;
     FUZZ_CHECK(converted == bytes);
     return;
   }

@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Row{"EncodedSurrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
                     Utf8Row{"ArrowMissing", "a\xE2\x86\x92", std::nullopt},
                     Utf8Row{"EmojiMissing", "\xF0\x9F\x98\x80", std::nullopt},
+                    Utf8Row{"EmojiBeforeInvalidTakesAllBytes", "\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98\x80\xFF"},
                     Utf8Row{"Empty", "", ""}),
     RowName{});
 
