@@ -1,0 +1,151 @@
+#pragma once
+// The text of a text area, without Qt: code page 1252 bytes in a gap buffer, CR LF between lines
+// (a lone CR or LF never stays: it becomes CR LF on the way in), and the starts of the lines.
+// Edits near the last one cost time in proportion to the edit; the gap moves at memmove speed.
+// Undo and redo keep only what an edit removed or inserted, never a copy of the whole text.
+// Not thread-safe, not even for const calls (LongestLine fills a cache).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zeilomat {
+
+class TextStore {
+ public:
+  // Byte offsets into the text; a position never lies between the CR and the LF of a break.
+  using Pos = std::size_t;
+
+  // How an edit joins the undo history.
+  enum class Merge {
+    None,    // a step of its own
+    Typing,  // joins the previous typing step while it goes on where that one ended, within a word
+  };
+
+  TextStore();
+
+  // The whole text; clears undo and redo. Lone CR and LF become CR LF; the buffer is taken over
+  // (no copy when the bytes already have CR LF breaks). Spare capacity of the string becomes the
+  // gap, so a caller that reserves some saves the first edit from reallocating the text.
+  void SetText(std::string bytes);
+  // The whole text as one string: a copy, or with Take the buffer itself (the store is then empty,
+  // undo and redo cleared). Take copies only when edits have grown the text into a second piece
+  // of memory (see the private part).
+  std::string Text() const;
+  std::string Take();
+  // The text as two runs, for writing without a copy; may move the gap to get them. Valid, like
+  // the views from Line(), until the next edit or Runs().
+  std::pair<std::string_view, std::string_view> Runs() const;
+  // The whole text as one view, for reading it in one piece without a copy (the gap moves to the
+  // end). Valid until the next edit.
+  std::string_view Contiguous();
+
+  std::size_t Size() const { return End() - (gapEnd_ - gapStart_); }  // bytes
+  bool Empty() const { return Size() == 0; }
+
+  // Lines: the text split at CR LF; an empty text, and a text ending in CR LF, end in an empty line.
+  // A line number past the last gives Size() as start and an empty line.
+  std::size_t LineCount() const { return lines_.size() - (lineGapEnd_ - lineGapStart_); }
+  Pos LineStart(std::size_t line) const;
+  std::size_t LineLength(std::size_t line) const;  // without its CR LF
+  std::size_t LineOf(Pos pos) const;               // the line holding pos (the last line for Size())
+  // The bytes of a line, without its CR LF; uses scratch when they are not in one piece.
+  std::string_view Line(std::size_t line, std::string& scratch) const;
+  // The longest line's length, kept up to date cheaply enough for a scroll range.
+  std::size_t LongestLine() const;
+
+  char At(Pos pos) const;  // '\0' for pos >= Size()
+  std::string Mid(Pos pos, std::size_t length) const;
+  // Where an edit at pos takes place: clamped into [0, Size()] and off the inside of a CR LF.
+  Pos Clamp(Pos pos) const;
+
+  // Edits. Inserted bytes get their lone CR and LF made into CR LF. Positions are clamped into the
+  // text and off the inside of a CR LF; from and to may come in either order. Each returns where
+  // the caret goes after it: the end of the inserted bytes, or from after a removal. An edit that
+  // changes nothing leaves the history as it is.
+  //
+  // Merge::Typing joins the previous edit's step when that one was typing too, nothing came
+  // between (EndTyping, Undo, Redo, another edit), and the new edit continues it: an insert right
+  // at the end of what the step inserted, or a removal (Backspace, Delete) right before or after
+  // what a step that inserted nothing removed. Steps never join at a word's start, i.e. where a
+  // blank, tab or line break is followed by any other byte, so a typing step is a word with the
+  // blanks and breaks typed after it.
+  Pos Insert(Pos pos, std::string_view bytes, Merge merge = Merge::None);
+  Pos Remove(Pos from, Pos to, Merge merge = Merge::None);
+  Pos Replace(Pos from, Pos to, std::string_view bytes, Merge merge = Merge::None);
+
+  // Undo and redo give the range the step covers afterwards (to select or put the caret at its
+  // end): after Undo the bytes the step had removed (empty at the place of an undone insert),
+  // after Redo the bytes it inserted. False, and from and to untouched, when there is nothing to
+  // undo or redo. A new edit after an undo drops what could be redone.
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  bool Undo(Pos& from, Pos& to);
+  bool Redo(Pos& from, Pos& to);
+  // Closes the current typing step, so that the next typing starts a new one (caret moved, focus
+  // lost).
+  void EndTyping() { typingOpen_ = false; }
+  void ClearUndo();
+
+ private:
+  // One edit: at pos, `removed` gave way to `inserted`.
+  struct Step {
+    Pos pos = 0;
+    std::string removed;
+    std::string inserted;
+  };
+
+  Pos Edit(Pos from, Pos to, std::string_view bytes, Merge merge);
+  bool JoinTyping(Pos from, Pos to, std::string_view bytes);
+  // Replaces the removeLength bytes at pos by inserted; the removed bytes go to removed if given.
+  void Apply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed);
+
+  // Places in the byte sequence (buffer_ then extension_), not in the text.
+  std::size_t Seam() const { return buffer_.size(); }
+  std::size_t End() const { return buffer_.size() + extension_.size(); }
+  std::size_t Place(Pos pos) const { return pos < gapStart_ ? pos : pos + (gapEnd_ - gapStart_); }
+  char* Byte(std::size_t at) const { return at < Seam() ? buffer_.data() + at : extension_.data() + (at - Seam()); }
+  void Shift(std::size_t to, std::size_t from, std::size_t count) const;
+  void AppendBytes(std::string& out, std::size_t at, std::size_t count) const;
+  void MoveGap(Pos pos) const;
+  void ReserveGap(std::size_t length);
+  void MakeOneBuffer(std::size_t addedGap);
+
+  void MoveLineGap(Pos pos);
+  void ReserveLineGap(std::size_t count);
+  Pos StartOf(std::size_t line) const {
+    return line < lineGapStart_ ? lines_[line] : Size() - lines_[line + (lineGapEnd_ - lineGapStart_)];
+  }
+  std::size_t LengthOf(std::size_t line) const;
+  std::size_t CountLongest() const;
+  void ResetLines();
+
+  // The bytes are buffer_ followed by extension_, one sequence split in memory at Seam(); the
+  // text is that sequence without [gapStart_, gapEnd_). A buffer taken over without spare room
+  // grows the first time by an extension, so that only the bytes shifted past its end land in
+  // new memory: on a big text, faulting in fresh pages costs far more than moving bytes in warm
+  // ones. The next growth makes it one buffer again. Mutable because Runs() may move the gap.
+  mutable std::string buffer_;
+  mutable std::string extension_;
+  mutable std::size_t gapStart_ = 0;
+  mutable std::size_t gapEnd_ = 0;
+  // Line starts with a gap at [lineGapStart_, lineGapEnd_): before it absolute, after it counted
+  // back from the end of the text, so that an edit at the gap changes no entry, and moving the gap
+  // converts only the entries it passes.
+  std::vector<std::size_t> lines_;
+  std::size_t lineGapStart_ = 0;
+  std::size_t lineGapEnd_ = 0;
+  // The longest line's length; when stale, an edit may have shortened it and it is counted anew
+  // when asked.
+  mutable std::size_t longest_ = 0;
+  mutable bool longestStale_ = false;
+
+  std::vector<Step> undo_;
+  std::vector<Step> redo_;
+  bool typingOpen_ = false;  // the last step is typing and may still grow
+};
+
+}  // namespace zeilomat
