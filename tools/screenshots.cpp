@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "TextArea.h"
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   TFZeilomat window;
   window.show();
-  Control<QPlainTextEdit>(window, "MemoIn")
+  Control<zeilomat::ui::TextArea>(window, "MemoIn")
       ->setPlainText(QStringLiteral("Äpfel: 3 kg\nBirnen: 5 kg\nKirschen: 1 kg\nZwetschgen: 2 kg\nÄpfel (grün): 4 kg"));
   auto* operations = Control<QComboBox>(window, "CBAuswahl");
   operations->setCurrentIndex(11);  // replace everywhere: both fields and the check box

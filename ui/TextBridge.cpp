@@ -1,8 +1,5 @@
 #include "TextBridge.h"
 
-#include <QPlainTextEdit>
-#include <QTextDocument>
-
 #include "Cp1252.h"
 
 namespace zeilomat::ui {
@@ -51,12 +48,11 @@ QString FromEngineText(std::string_view bytes) {
   return text;
 }
 
-QString AreaText(const QPlainTextEdit* area) {
-  QString text = area->document()->toRawText();
-  text.replace(QChar(BlockSeparator), QStringLiteral("\r\n"));
+QString FromEngineBytes(std::string_view bytes) {
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  auto* out = reinterpret_cast<char16_t*>(text.data());
+  for (const char c : bytes) *out++ = Cp1252Char(static_cast<unsigned char>(c));
   return text;
 }
-
-std::string AreaEngineText(const QPlainTextEdit* area) { return ToEngineText(area->document()->toRawText()); }
 
 }  // namespace zeilomat::ui

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-class QPlainTextEdit;
-
 namespace zeilomat::ui {
 
 // A character the code page lacks becomes '?'; the block separator of a text area (U+2029)
@@ -16,10 +14,7 @@ std::string ToEngineText(QStringView text);
 
 // CR LF becomes one line break; every other byte its character.
 QString FromEngineText(std::string_view bytes);
-
-// The whole text of an area with CR LF between its lines, exactly as it stands (toPlainText
-// would turn no-break spaces into blanks).
-QString AreaText(const QPlainTextEdit* area);
-std::string AreaEngineText(const QPlainTextEdit* area);
+// Every byte its character, CR LF kept: the text as the clipboard gets it.
+QString FromEngineBytes(std::string_view bytes);
 
 }  // namespace zeilomat::ui

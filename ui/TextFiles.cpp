@@ -30,7 +30,7 @@ QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(
 
 }  // namespace
 
-QString LoadTextFile(const QString& path, qsizetype capacity) {
+std::string LoadTextFile(const QString& path, qsizetype capacity) {
   QFile file(path);
   if (QFileInfo(path).isDir()) OpenFailed(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
   if (!file.open(QIODevice::ReadOnly)) OpenFailed(path, file.errorString());
@@ -41,11 +41,11 @@ QString LoadTextFile(const QString& path, qsizetype capacity) {
     QByteArray bytes = file.read(size > 0 ? std::min(size, limit) : limit);
     if (file.error() != QFileDevice::NoError) OpenFailed(path, file.errorString());
     const bool more = !file.atEnd() && bytes.size() == limit;
-    const std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     const bool cutAtNul = bytes.contains('\0');
     bytes.clear();
     if (static_cast<qsizetype>(text.size()) > capacity || (more && !cutAtNul)) Throw(std::string(MsgMemoCapacity));
-    return FromEngineText(text);
+    return text;
   } catch (const std::bad_alloc&) {
     Throw(std::string(MsgOutOfMemory));
   }

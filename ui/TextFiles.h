@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace zeilomat::ui {
@@ -15,9 +16,10 @@ class FileError : public std::runtime_error {
 // Characters the input area holds at most (a 100 MB file fits with room to spare).
 inline constexpr qsizetype MemoCapacity = 128 * 1024 * 1024;
 
-// The file's bytes by the text-file reading rule, as text with '\n' breaks, for the input area.
-// Throws the open message, "Zu wenig Arbeitsspeicher" or "Text überschreitet Memo-Kapazität".
-QString LoadTextFile(const QString& path, qsizetype capacity = MemoCapacity);
+// The file's bytes by the text-file reading rule (CR LF breaks, ending before the first NUL), for
+// the input area. Throws the open message, "Zu wenig Arbeitsspeicher" or "Text überschreitet
+// Memo-Kapazität".
+std::string LoadTextFile(const QString& path, qsizetype capacity = MemoCapacity);
 
 // Writes the bytes (engine text, CR LF breaks) through a temporary file that replaces path only
 // when everything is written, so a failure leaves an existing file as it was.

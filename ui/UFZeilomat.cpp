@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,6 +22,7 @@
 #include "ErrorBox.h"
 #include "FileMessages.h"
 #include "InfoSchedule.h"
+#include "TextArea.h"
 #include "Operations.h"
 #include "TextBridge.h"
 #include "TextFiles.h"
@@ -170,14 +170,10 @@ void TFZeilomat::BuildControls() {
     return b;
   };
   auto textArea = [](QWidget* parent, const char* name, QRect geometry) {
-    auto* area = new QPlainTextEdit(parent);
+    auto* area = new TextArea(parent);
     area->setObjectName(QString::fromLatin1(name));
     area->setGeometry(geometry);
     area->setFont(PixelFont(MsSansSerif, 11));
-    area->setLineWrapMode(QPlainTextEdit::NoWrap);
-    area->setWordWrapMode(QTextOption::NoWrap);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetFieldColour(area);
     // The selection stays visible when the area loses the focus.
     QPalette p = area->palette();
@@ -407,16 +403,15 @@ void TFZeilomat::SpeedButton1Click() {
   TransformResult result;
   {
     WaitCursor wait;
-    const std::string input = AreaEngineText(MemoIn);
-    const std::vector<std::string_view> lines = SplitLines(input);
+    const std::vector<std::string_view> lines = SplitLines(MemoIn->engineBytes());
     const OperationParams params{ToEngineText(Edit1->text()), ToEngineText(Edit2->text()), CBlettersize->isChecked()};
     result = TransformLines(CBAuswahl->currentIndex(), lines, params);
   }
   if (result.Message) ShowMessageBox(this, FromEngineText(*result.Message));
   if (!result.OutputLines.empty()) {
     WaitCursor wait;
-    // One step for the whole output: appending line by line would take minutes on large texts.
-    MemoOut->setPlainText(FromEngineText(result.OutputLines.Text()));
+    // The output's buffer is already the area's text: lines followed by CR LF.
+    MemoOut->setEngineText(std::move(result.OutputLines).TakeText());
   }
 
   GB1->setEnabled(false);
@@ -426,10 +421,10 @@ void TFZeilomat::SpeedButton1Click() {
   MemoOut->setFocus();
 }
 
-void TFZeilomat::CopyAreaToClipboard(QPlainTextEdit* area) {
+void TFZeilomat::CopyAreaToClipboard(TextArea* area) {
+  WaitCursor wait;
   area->selectAll();
-  const QString text = AreaText(area);
-  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+  area->copy();  // an empty text copies nothing and leaves the clipboard as it was
 }
 
 void TFZeilomat::SBbackClick() {
@@ -495,15 +490,15 @@ void TFZeilomat::SpeedButton3Click() {
   OpenDialog->selectFile(path);
   if (!QFileInfo(path).isFile()) return;
   WaitCursor wait;
-  const QString text = LoadTextFile(path);
-  MemoIn->setPlainText(text);
+  MemoIn->setEngineText(LoadTextFile(path));
 }
 
 void TFZeilomat::SpeedButton4Click() {
-  MemoIn->selectAll();
+  WaitCursor wait;
   // The area's capacity holds for pasted text as for loaded text; the input then stays as it was.
-  if (QGuiApplication::clipboard()->text().size() > MemoCapacity)
+  if (TextArea::ClipboardTextLength() > static_cast<std::size_t>(MemoCapacity))
     throw FileError(std::string(MsgMemoCapacity));
+  MemoIn->selectAll();
   MemoIn->paste();
 }
 
@@ -516,7 +511,7 @@ void TFZeilomat::SpeedButton6Click() {
   const QString path = files.first();
   SaveDialog->selectFile(path);
   WaitCursor wait;
-  SaveTextFile(path, AreaEngineText(MemoOut));
+  SaveTextFile(path, MemoOut->engineBytes());
 }
 
 void TFZeilomat::EditCountChange() {

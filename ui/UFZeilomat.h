@@ -11,9 +11,12 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QTimer;
 class QToolButton;
+
+namespace zeilomat::ui {
+class TextArea;
+}
 
 class TFZeilomat : public QWidget {
   Q_OBJECT
@@ -24,7 +27,7 @@ class TFZeilomat : public QWidget {
 
   // Controls and components, named as their Qt object names.
   QGroupBox* GB1;
-  QPlainTextEdit* MemoIn;
+  zeilomat::ui::TextArea* MemoIn;
   QToolButton* SpeedButton3;
   QToolButton* SpeedButton4;
   QLineEdit* EditCount;
@@ -37,7 +40,7 @@ class TFZeilomat : public QWidget {
   QLabel* Lab1;
   QLabel* Lab2;
   QGroupBox* GB3;
-  QPlainTextEdit* MemoOut;
+  zeilomat::ui::TextArea* MemoOut;
   QToolButton* SBback;
   QToolButton* SpeedButton1;
   QLabel* Label1;
@@ -93,7 +96,7 @@ class TFZeilomat : public QWidget {
   // Sets a right-aligned label's text and keeps its right edge where it was.
   static void SetLabelKeepingRightEdge(QLabel* label, const QString& text);
   static void SetLabelText(QLabel* label, const QString& text);
-  void CopyAreaToClipboard(QPlainTextEdit* area);
+  void CopyAreaToClipboard(zeilomat::ui::TextArea* area);
 
   bool firstShow_ = true;
 };

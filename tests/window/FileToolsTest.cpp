@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -21,7 +20,6 @@
 #include "TextFiles.h"
 #include "WindowTestSupport.h"
 
-using zeilomat::ui::AreaText;
 using zeilomat::ui::FileError;
 
 namespace {
@@ -118,7 +116,7 @@ void FileToolsTest::load() {
   WriteFile(path, bytes);
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(TextArea, memoIn, w, "MemoIn");
   FIND(QToolButton, load, w, "SpeedButton3");
   memoIn->setPlainText(QStringLiteral("replaced whole"));
   auto seen = std::make_shared<bool>(false);
@@ -179,7 +177,7 @@ void FileToolsTest::saveEmptyOutputAndReplace() {
   w.SpeedButton6Click();
   QCOMPARE(QFileInfo(path).size(), 0);
   // A name typed without an extension gets ".txt".
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoOut, w, "MemoOut");
   memoOut->setPlainText(QStringLiteral("x\n"));
   AnswerFileDialog(Path("noext"), std::make_shared<bool>(), true);
   w.SpeedButton6Click();
@@ -191,8 +189,8 @@ void FileToolsTest::cancelChangesNothing() {
   WriteFile(path, "keep");
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoIn, w, "MemoIn");
+  FIND(TextArea, memoOut, w, "MemoOut");
   memoIn->setPlainText(QStringLiteral("input"));
   AnswerFileDialog(QString());
   w.SpeedButton3Click();
@@ -207,7 +205,7 @@ void FileToolsTest::cancelChangesNothing() {
 void FileToolsTest::folderChosenToLoadIsIgnored() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(TextArea, memoIn, w, "MemoIn");
   memoIn->setPlainText(QStringLiteral("input"));
   auto box = std::make_shared<BoxSeen>();
   AnswerFileDialog(dir.path());
@@ -260,7 +258,7 @@ void FileToolsTest::tooLargeForTheInputArea() {
   WriteFile(path, QByteArray(zeilomat::ui::MemoCapacity + 1, 'z'));
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(TextArea, memoIn, w, "MemoIn");
   FIND(QToolButton, load, w, "SpeedButton3");
   memoIn->setPlainText(QStringLiteral("input"));
   auto box = std::make_shared<BoxSeen>();
@@ -277,7 +275,7 @@ void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
   const QString path = Path("missing/out.txt");
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoOut, w, "MemoOut");
   FIND(QToolButton, save, w, "SpeedButton6");
   FIND(QLineEdit, edit1, w, "Edit1");
   edit1->setText(QStringLiteral("1"));
@@ -332,7 +330,7 @@ void FileToolsTest::failedWriteKeepsOldFile() {
 void FileToolsTest::pasteAndCopy() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(TextArea, memoIn, w, "MemoIn");
   FIND(QToolButton, paste, w, "SpeedButton4");
   FIND(QToolButton, copy, w, "SpeedButton7");
   memoIn->setPlainText(QStringLiteral("old"));
@@ -343,10 +341,10 @@ void FileToolsTest::pasteAndCopy() {
   QGuiApplication::clipboard()->clear();
   QTest::mouseClick(paste, Qt::LeftButton);
   QCOMPARE(AreaText(memoIn), QStringLiteral("new\r\ntext"));
-  QCOMPARE(memoIn->textCursor().selectedText().size(), memoIn->toPlainText().size());
+  QCOMPARE(memoIn->selectedText().size(), memoIn->toPlainText().size());
   QTest::mouseClick(copy, Qt::LeftButton);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("new\r\ntext"));
-  QCOMPARE(memoIn->textCursor().selectedText().size(), memoIn->toPlainText().size());
+  QCOMPARE(memoIn->selectedText().size(), memoIn->toPlainText().size());
   // An empty input copies nothing.
   memoIn->clear();
   QTest::mouseClick(copy, Qt::LeftButton);

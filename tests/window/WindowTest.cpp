@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -164,12 +163,11 @@ void WindowTest::firstState() {
   FIND(QTimer, timer, w, "Timer1");
   QCOMPARE(timer->interval(), 60);
   QVERIFY(!timer->isActive());
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(TextArea, memoIn, w, "MemoIn");
   QTRY_VERIFY(memoIn->hasFocus());
-  QCOMPARE(memoIn->lineWrapMode(), QPlainTextEdit::NoWrap);
   QCOMPARE(memoIn->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
-  QCOMPARE(memoOut->lineWrapMode(), QPlainTextEdit::NoWrap);
+  FIND(TextArea, memoOut, w, "MemoOut");
+  QCOMPARE(memoOut->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   // Tab order: MemoIn, EditCount, CBAuswahl, Edit1 (the hidden Edit2 and check box are skipped).
   QStringList order;
   QWidget* next = memoIn;
@@ -258,8 +256,8 @@ void WindowTest::panelKeepsFieldsAndTick() {
 void WindowTest::refusedRunShowsMessageThenEmptyOutput() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoIn, w, "MemoIn");
+  FIND(TextArea, memoOut, w, "MemoOut");
   FIND(QLineEdit, edit1, w, "Edit1");
   FIND(QToolButton, run, w, "SpeedButton1");
   memoIn->setPlainText(QStringLiteral("abc\ndef"));
@@ -308,7 +306,7 @@ void WindowTest::runOnEmptyInputLeavesClipboard() {
   FIND(QLineEdit, edit1, w, "Edit1");
   FIND(QToolButton, run, w, "SpeedButton1");
   FIND(QToolButton, back, w, "SBback");
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoOut, w, "MemoOut");
   QTest::keyClicks(edit1, "2");
   QTest::mouseClick(run, Qt::LeftButton);
   ExpectView(w, OutputView, "after the run");
@@ -321,8 +319,8 @@ void WindowTest::runOnEmptyInputLeavesClipboard() {
 void WindowTest::backCopiesEditedOutput() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoIn, w, "MemoIn");
+  FIND(TextArea, memoOut, w, "MemoOut");
   FIND(QLineEdit, edit1, w, "Edit1");
   FIND(QToolButton, run, w, "SpeedButton1");
   FIND(QToolButton, back, w, "SBback");
@@ -344,8 +342,8 @@ void WindowTest::backCopiesEditedOutput() {
 void WindowTest::escapeInOutputGoesBack() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoIn, w, "MemoIn");
+  FIND(TextArea, memoOut, w, "MemoOut");
   FIND(QComboBox, list, w, "CBAuswahl");
   FIND(QToolButton, run, w, "SpeedButton1");
   memoIn->setPlainText(QStringLiteral("b\na"));
@@ -361,7 +359,7 @@ void WindowTest::escapeInOutputGoesBack() {
 void WindowTest::escapeInInputClosesWindow() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
+  FIND(TextArea, memoIn, w, "MemoIn");
   memoIn->setPlainText(QStringLiteral("not saved, not asked"));
   QTest::keyClick(memoIn, Qt::Key_A);
   QVERIFY(w.isVisible());
@@ -406,8 +404,8 @@ void WindowTest::lineModel() {
   QFETCH(QString, output);
   ShownWindow shown;
   TFZeilomat& w = shown.window;
-  FIND(QPlainTextEdit, memoIn, w, "MemoIn");
-  FIND(QPlainTextEdit, memoOut, w, "MemoOut");
+  FIND(TextArea, memoIn, w, "MemoIn");
+  FIND(TextArea, memoOut, w, "MemoOut");
   FIND(QComboBox, list, w, "CBAuswahl");
   FIND(QLineEdit, edit1, w, "Edit1");
   FIND(QToolButton, paste, w, "SpeedButton4");
@@ -417,7 +415,7 @@ void WindowTest::lineModel() {
   ChooseOperation(list, 5);
   edit1->setText(QStringLiteral("|"));
   QTest::mouseClick(run, Qt::LeftButton);
-  QCOMPARE(zeilomat::ui::AreaText(memoOut), QString(output).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+  QCOMPARE(AreaText(memoOut), QString(output).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 
 void WindowTest::everyByteSurvivesPasteRunAndCopy() {

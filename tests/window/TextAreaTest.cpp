@@ -1,0 +1,311 @@
+// The text area as a user meets it: keys, mouse, clipboard, menu, drops, input methods and a
+// screen reader, on an area of its own (the window's use of it is in the other window tests).
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "TextArea.h"
+
+using zeilomat::ui::TextArea;
+
+namespace {
+
+// A shown area with a line edit after it in the focus chain.
+struct Shown {
+  QWidget top;
+  TextArea* area;
+  QLineEdit* next;
+  Shown() {
+    auto* layout = new QVBoxLayout(&top);
+    area = new TextArea(&top);
+    next = new QLineEdit(&top);
+    layout->addWidget(area);
+    layout->addWidget(next);
+    top.resize(400, 300);
+    top.show();
+    if (!QTest::qWaitForWindowExposed(&top)) qWarning("not exposed");
+    area->setFocus();
+    QApplication::processEvents();
+  }
+};
+
+// Plays a small script: 'text' types, names press keys, C+ and S+ hold Ctrl and Shift.
+void Play(QWidget* w, const QString& script) {
+  static const QMap<QString, Qt::Key> keys{
+      {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
+      {"Home", Qt::Key_Home}, {"End", Qt::Key_End},     {"PgUp", Qt::Key_PageUp},   {"PgDn", Qt::Key_PageDown},
+      {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete}, {"Ret", Qt::Key_Return}, {"Ins", Qt::Key_Insert},
+      {"A", Qt::Key_A},       {"C", Qt::Key_C},         {"V", Qt::Key_V},           {"X", Qt::Key_X},
+      {"Y", Qt::Key_Y},       {"Z", Qt::Key_Z}};
+  static const QRegularExpression token(QStringLiteral("'([^']*)'|(\\S+)"));
+  for (auto it = token.globalMatch(script); it.hasNext();) {
+    const auto m = it.next();
+    if (m.capturedLength(1) > 0 || m.captured(0) == QLatin1String("''")) {
+      QTest::keyClicks(w, m.captured(1));
+      continue;
+    }
+    QString name = m.captured(2);
+    Qt::KeyboardModifiers mods;
+    for (;;) {
+      if (name.startsWith(QLatin1String("C+"))) mods |= Qt::ControlModifier;
+      else if (name.startsWith(QLatin1String("S+"))) mods |= Qt::ShiftModifier;
+      else break;
+      name = name.mid(2);
+    }
+    QVERIFY2(keys.contains(name), qPrintable(name));
+    QTest::keyClick(w, keys.value(name), mods);
+  }
+}
+
+std::string Bytes(const char* s, std::size_t n) { return std::string(s, n); }
+
+}  // namespace
+
+class TextAreaTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QGuiApplication::clipboard()->clear(); }
+
+  void keys_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("typing") << "" << "'abc'" << "abc";
+    QTest::newRow("Enter and Shift+Enter break the line") << "" << "'a' Ret 'b' S+Ret 'c'" << "a\nb\nc";
+    QTest::newRow("Backspace joins lines") << "a\nb" << "C+End BS BS" << "a";
+    QTest::newRow("Delete at a line's end joins") << "a\nb" << "C+Home Del Del" << "b";
+    QTest::newRow("Ctrl+Backspace deletes a word") << "hallo welt" << "C+End C+BS" << "hallo ";
+    QTest::newRow("Ctrl+Delete deletes a word") << "hallo welt" << "C+Home C+Del" << "welt";
+    QTest::newRow("Ctrl+Shift+Right selects a word") << "eins zwei drei" << "C+Home C+Right C+S+Right Del" << "eins drei";
+    QTest::newRow("Shift+End selects to the line's end") << "abc\ndef" << "C+Home Down S+End Del" << "abc\n";
+    QTest::newRow("Shift+Home selects to the line's start") << "abc\ndef" << "C+End S+Home 'x'" << "abc\nx";
+    QTest::newRow("Ctrl+Shift+Home selects to the start") << "abc\ndef" << "C+End Left C+S+Home Del" << "f";
+    QTest::newRow("Up and Down keep the column") << "abcdef\nx\nabcdef" << "C+Home End Down Down 'Z'" << "abcdef\nx\nabcdefZ";
+    QTest::newRow("Left and Right step over a break") << "ab\ncd" << "C+Home End Right 'x' Left Left 'y'" << "aby\nxcd";
+    QTest::newRow("Shift+Down selects a line") << "a\nb\nc" << "C+Home S+Down Del" << "b\nc";
+    QTest::newRow("PgDn and PgUp move the caret by a page") << "a\nb\nc" << "C+Home PgDn 'x' PgUp 'y'" << "ay\nb\nxc";
+    QTest::newRow("Ctrl+A then typing replaces all") << "abc\ndef" << "C+A 'x'" << "x";
+    QTest::newRow("Ctrl+Z undoes, Ctrl+Y redoes") << "" << "'ab' C+Z C+Y" << "ab";
+    QTest::newRow("Ctrl+Shift+Z redoes") << "" << "'ab' C+Z C+S+Z" << "ab";
+    QTest::newRow("typing is undone by words") << "" << "'eins zwei' C+Z" << "eins ";
+    QTest::newRow("undo puts a deletion back") << "abc" << "C+A Del C+Z" << "abc";
+    QTest::newRow("Ctrl+X and Ctrl+V move text") << "abc" << "C+Home S+Right C+X End C+V" << "bca";
+    QTest::newRow("Shift+Delete and Shift+Insert move text") << "abc" << "C+Home S+Right S+Del End S+Ins" << "bca";
+    QTest::newRow("Ctrl+Insert copies") << "abc" << "C+Home S+Right C+Ins End S+Ins" << "abca";
+    QTest::newRow("Ctrl+C copies") << "abc" << "C+Home S+End C+C End C+V" << "abcabc";
+  }
+
+  void keys() {
+    QFETCH(QString, text);
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    Shown s;
+    s.area->setPlainText(text);
+    Play(s.area, script);
+    QCOMPARE(s.area->toPlainText(), expected);
+  }
+
+  void tabMovesTheFocus() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("a"));
+    QTest::keyClick(s.area, Qt::Key_Tab);
+    QTRY_VERIFY(s.next->hasFocus());
+    QTest::keyClick(s.next, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(s.area->hasFocus());
+    QCOMPARE(s.area->toPlainText(), QStringLiteral("a"));
+  }
+
+  void linesInAndOut_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("LF") << "a\nb" << QByteArray("a\r\nb") << "a\nb";
+    QTest::newRow("CR LF") << "a\r\nb" << QByteArray("a\r\nb") << "a\nb";
+    QTest::newRow("lone CR") << "a\rb" << QByteArray("a\r\nb") << "a\nb";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << QByteArray("a\r\n\r\nb") << "a\n\nb";
+    QTest::newRow("outside the code page") << QStringLiteral("\u20AC\u03A9") << QByteArray("\x80?") << QStringLiteral("\u20AC?");
+  }
+
+  void linesInAndOut() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, plain);
+    TextArea area;
+    area.setPlainText(text);
+    QCOMPARE(QByteArray::fromStdString(area.engineText()), bytes);
+    QCOMPARE(area.toPlainText(), plain);
+    QCOMPARE(area.property("plainText").toString(), plain);
+  }
+
+  void everyByteStaysAndIsPainted() {
+    // NUL and the C1 bytes are drawn as placeholders; the bytes themselves stay.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+      if (b != '\r' && b != '\n') all.push_back(static_cast<char>(b));
+    Shown s;
+    s.area->setEngineText(all);
+    QCOMPARE(s.area->engineText(), all);
+    QVERIFY(!s.area->grab().isNull());
+  }
+
+  void clipboardGetsPlainText() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("\u00C4pfel\nBirnen"));
+    s.area->selectAll();
+    s.area->copy();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QCOMPARE(mime->formats(), QStringList{QStringLiteral("text/plain")});  // no HTML of the whole text
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\u00C4pfel\r\nBirnen"));
+    // Text from another program arrives converted, breaks of every kind splitting lines.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ry\u03A9"));
+    s.area->paste();
+    QCOMPARE(s.area->engineText(), std::string("x\r\ny?"));
+  }
+
+  void mouse() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("eins zwei\ndrei vier\nfünf"));
+    QWidget* vp = s.area->viewport();
+    const int lineHeight = s.area->fontMetrics().lineSpacing();
+    const QPoint lineTwoEnd(vp->width() - 10, 4 + lineHeight + lineHeight / 2);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, lineTwoEnd);
+    QCOMPARE(s.area->cursorPosition(), std::size_t{20});  // end of "drei vier"
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 4 + lineHeight / 2));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("eins zwei\ndrei vier"));
+    // Double-click a word, then a third click: the line.
+    const QPoint onDrei(6, 4 + lineHeight + lineHeight / 2);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, onDrei);
+    QCOMPARE(s.area->selectedText(), QStringLiteral("drei"));
+    QTest::mousePress(vp, Qt::LeftButton, {}, onDrei);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, onDrei);
+    QCOMPARE(s.area->selectedText(), QStringLiteral("drei vier\n"));
+  }
+
+  void wheelScrolls() {
+    Shown s;
+    QString many;
+    for (int i = 0; i < 200; ++i) many += QStringLiteral("Zeile %1 ").arg(i).repeated(20) + QLatin1Char('\n');
+    s.area->setPlainText(many);
+    QWheelEvent down(QPointF(10, 10), s.area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                     {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.area->viewport(), &down);
+    QVERIFY(s.area->verticalScrollBar()->value() > 0);
+    QWheelEvent sideways(QPointF(10, 10), s.area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                         Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.area->viewport(), &sideways);
+    QVERIFY(s.area->horizontalScrollBar()->value() > 0);
+  }
+
+  void longLineScrollsSideways() {
+    Shown s;
+    s.area->setEngineText(std::string(100000, 'x') + "\r\nkurz");
+    QVERIFY(s.area->horizontalScrollBar()->maximum() > 0);
+    QTest::keyClick(s.area, Qt::Key_End);
+    QCOMPARE(s.area->cursorPosition(), std::size_t{100000});
+    QVERIFY(s.area->horizontalScrollBar()->value() > 0);
+    QTest::keyClicks(s.area, QStringLiteral("y"));
+    QCOMPARE(s.area->store().LineLength(0), std::size_t{100001});
+  }
+
+  void contextMenuInGerman() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("abc"));
+    std::unique_ptr<QMenu> menu(s.area->createContextMenu());
+    QStringList texts;
+    QStringList enabled;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      texts << a->text();
+      if (a->isEnabled()) enabled << a->text();
+    }
+    QCOMPARE(texts, (QStringList{"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
+                                 "Alles markieren"}));
+    QCOMPARE(enabled, QStringList{"Alles markieren"});
+    s.area->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("z"));
+    menu.reset(s.area->createContextMenu());
+    enabled.clear();
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isEnabled()) enabled << a->text();
+    QCOMPARE(enabled, (QStringList{"Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles markieren"}));
+    // The items do what they say.
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Löschen")) a->trigger();
+    QCOMPARE(s.area->toPlainText(), QString());
+  }
+
+  void dropOfAFileIsReportedNotInserted() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("text"));
+    QSignalSpy dropped(s.area, &TextArea::fileDropped);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/liste.txt"))});
+    mime.setText(QStringLiteral("file:///tmp/liste.txt"));
+    const QPointF at(10, 10);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(s.area->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(s.area->viewport(), &drop);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.first().first().toString(), QStringLiteral("/tmp/liste.txt"));
+    QCOMPARE(s.area->toPlainText(), QStringLiteral("text"));
+    // Dropped text goes in where it is dropped.
+    QMimeData words;
+    words.setText(QStringLiteral("neu "));
+    QDragEnterEvent textEnter(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, {});
+    QApplication::sendEvent(s.area->viewport(), &textEnter);
+    QDropEvent textDrop(QPointF(5, 5), Qt::CopyAction, &words, Qt::LeftButton, {});
+    QApplication::sendEvent(s.area->viewport(), &textDrop);
+    QCOMPARE(s.area->toPlainText(), QStringLiteral("neu text"));
+  }
+
+  void inputMethodCommits() {
+    Shown s;
+    QInputMethodEvent compose(QStringLiteral("\u00B4"), {});
+    QApplication::sendEvent(s.area, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00E9"));
+    QApplication::sendEvent(s.area, &commit);
+    QInputMethodEvent outside;
+    outside.setCommitString(QStringLiteral("\u03A9"));
+    QApplication::sendEvent(s.area, &outside);
+    QCOMPARE(s.area->engineText(), Bytes("\xE9?", 2));
+    QVERIFY(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImEnabled).toBool());
+    QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("\u00E9?"));
+  }
+
+  void screenReaderReadsTheText() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("eins\nzwei"));
+    QTest::keyClick(s.area, Qt::Key_End);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(s.area);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = a->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 10);  // the break counts as CR LF
+    QCOMPARE(text->cursorPosition(), 4);
+    QCOMPARE(text->text(6, 10), QStringLiteral("zwei"));
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end), QStringLiteral("zwei"));
+    QCOMPARE(start, 6);
+    text->setSelection(0, 0, 4);
+    QCOMPARE(s.area->selectedText(), QStringLiteral("eins"));
+  }
+};
+
+QTEST_MAIN(TextAreaTest)
+#include "TextAreaTest.moc"
