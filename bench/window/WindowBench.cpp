@@ -102,7 +102,7 @@ void BM_LoadFile(benchmark::State& state) {
   Window win;
   auto* memoIn = Control<QPlainTextEdit>(win.w, "MemoIn");
   for (auto _ : state) {
-    memoIn->setPlainText(zeilomat::ui::LoadTextFile(path));
+    memoIn->setPlainText(zeilomat::ui::FromEngineText(zeilomat::ui::LoadTextFile(path)));
     QApplication::processEvents();
     state.PauseTiming();
     memoIn->clear();
