@@ -57,6 +57,7 @@ class ByteMimeData : public QMimeData {
 class SelectionMimeData : public QMimeData {
  public:
   explicit SelectionMimeData(TextArea* area) : area_(area) {}
+  const TextArea* Area() const { return area_; }
   QStringList formats() const override { return {PlainTextFormat}; }
   bool hasFormat(const QString& mimeType) const override { return mimeType == PlainTextFormat; }
 
@@ -325,9 +326,8 @@ void TextArea::MoveCaret(Pos pos, bool select, bool vertical) {
   RestartBlink();
   viewport()->update();
   if (caret_ != oldCaret) emit cursorPositionChanged();
-  if ((oldCaret != oldAnchor) || (caret_ != anchor_)) {
-    if (oldCaret != caret_ || oldAnchor != anchor_) emit selectionChanged();
-  }
+  if ((oldCaret != oldAnchor || caret_ != anchor_) && (oldCaret != caret_ || oldAnchor != anchor_)) emit selectionChanged();
+  if (select && hasSelection()) PublishPrimarySelection();
   if (QAccessible::isActive() && caret_ != oldCaret) {
     QAccessibleTextCursorEvent e(this, static_cast<int>(caret_));
     QAccessible::updateAccessibility(&e);
@@ -689,6 +689,10 @@ std::size_t TextArea::ClipboardTextLength() {
 void TextArea::PublishPrimarySelection() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard->supportsSelection() || !hasSelection()) return;
+  // The data reads whatever is selected when asked, so owning the selection once is enough.
+  if (const auto* own = dynamic_cast<const SelectionMimeData*>(clipboard->mimeData(QClipboard::Selection));
+      own && clipboard->ownsSelection() && own->Area() == this)
+    return;
   clipboard->setMimeData(new SelectionMimeData(this), QClipboard::Selection);
 }
 
