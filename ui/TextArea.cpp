@@ -699,6 +699,25 @@ void TextArea::PublishPrimarySelection() {
 // ---- Keys ---------------------------------------------------------------------------------------------
 
 bool TextArea::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      // A click on the area itself (a test's, an accessibility tool's) acts as one on its text.
+      auto* m = static_cast<QMouseEvent*>(event);
+      const QPointF at = m->position() - QPointF(viewport()->pos());
+      QMouseEvent mapped(m->type(), at, m->scenePosition(), m->globalPosition(), m->button(), m->buttons(),
+                         m->modifiers(), m->pointingDevice());
+      if (m->type() == QEvent::MouseButtonPress) mousePressEvent(&mapped);
+      else if (m->type() == QEvent::MouseButtonRelease) mouseReleaseEvent(&mapped);
+      else if (m->type() == QEvent::MouseButtonDblClick) mouseDoubleClickEvent(&mapped);
+      else mouseMoveEvent(&mapped);
+      return true;
+    }
+    default:
+      break;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // The area's own keys are not for the window's shortcuts.
     auto* key = static_cast<QKeyEvent*>(event);

@@ -192,6 +192,18 @@ class TextAreaTest : public QObject {
     QCOMPARE(s.area->selectedText(), QStringLiteral("drei vier\n"));
   }
 
+  void clickOnTheAreaItself() {
+    // QTest::mouseClick on the area, not its viewport, places the caret as a user's click does.
+    Shown s;
+    s.area->setPlainText(QStringLiteral("eins\nzwei"));
+    const int lineHeight = s.area->fontMetrics().lineSpacing();
+    const QPoint inLineTwo = s.area->viewport()->pos() + QPoint(s.area->viewport()->width() - 10, 4 + lineHeight + lineHeight / 2);
+    QTest::mouseClick(s.area, Qt::LeftButton, {}, inLineTwo);
+    QCOMPARE(s.area->cursorPosition(), std::size_t{10});
+    QTest::mouseDClick(s.area, Qt::LeftButton, {}, s.area->viewport()->pos() + QPoint(8, 4 + lineHeight / 2));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("eins"));
+  }
+
   void wheelScrolls() {
     Shown s;
     QString many;
