@@ -623,7 +623,9 @@ void TextArea::EditDone(Pos caret) {
 void TextArea::ReplaceSelection(std::string_view bytes, TextStore::Merge merge) {
   const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
   if (from == to && bytes.empty()) return;
-  const Pos caret = from == to ? store_.Insert(from, bytes, merge) : store_.Replace(from, to, bytes);
+  const Pos caret = from == to       ? store_.Insert(from, bytes, merge)
+                    : bytes.empty() ? store_.Remove(from, to, merge)
+                                    : store_.Replace(from, to, bytes);
   EditDone(caret);
 }
 
@@ -782,12 +784,15 @@ void TextArea::keyPressEvent(QKeyEvent* e) {
       return MoveCaret(store_.LineStart(line) + store_.LineLength(line), shift);
     }
     case Qt::Key_Backspace:
-      if (!hasSelection()) anchor_ = ctrl ? WordLeft(caret_) : StepLeft(caret_);
-      return ReplaceSelection({});
+      // Deleting character by character is undone as one step, as typing is.
+      if (hasSelection()) return ReplaceSelection({});
+      anchor_ = ctrl ? WordLeft(caret_) : StepLeft(caret_);
+      return ReplaceSelection({}, TextStore::Merge::Typing);
     case Qt::Key_Delete:
       if (shift) return cut();
-      if (!hasSelection()) anchor_ = ctrl ? WordRight(caret_) : StepRight(caret_);
-      return ReplaceSelection({});
+      if (hasSelection()) return ReplaceSelection({});
+      anchor_ = ctrl ? WordRight(caret_) : StepRight(caret_);
+      return ReplaceSelection({}, TextStore::Merge::Typing);
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (ctrl || alt) break;  // left to the window (a run, say)

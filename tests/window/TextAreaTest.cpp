@@ -99,6 +99,7 @@ class TextAreaTest : public QObject {
     QTest::newRow("Ctrl+Shift+Z redoes") << "" << "'ab' C+Z C+S+Z" << "ab";
     QTest::newRow("typing is undone by words") << "" << "'eins zwei' C+Z" << "eins ";
     QTest::newRow("undo puts a deletion back") << "abc" << "C+A Del C+Z" << "abc";
+    QTest::newRow("Backspaces are undone together") << "abcd" << "C+End BS BS BS C+Z" << "abcd";
     QTest::newRow("Ctrl+X and Ctrl+V move text") << "abc" << "C+Home S+Right C+X End C+V" << "bca";
     QTest::newRow("Shift+Delete and Shift+Insert move text") << "abc" << "C+Home S+Right S+Del End S+Ins" << "bca";
     QTest::newRow("Ctrl+Insert copies") << "abc" << "C+Home S+Right C+Ins End S+Ins" << "abca";
