@@ -489,6 +489,10 @@ void TFZeilomat::SpeedButton3Click() {
   const QString path = files.first();
   OpenDialog->selectFile(path);
   if (!QFileInfo(path).isFile()) return;
+  LoadFile(path);
+}
+
+void TFZeilomat::LoadFile(const QString& path) {
   WaitCursor wait;
   MemoIn->setEngineText(LoadTextFile(path));
 }

@@ -67,6 +67,10 @@ class TFZeilomat : public QWidget {
 
   static bool find_str(std::string_view s, std::string_view sub);
 
+  // Loads a text file into MemoIn as "from file" does, by the same reading rules; throws FileError
+  // with the message of the error box.
+  void LoadFile(const QString& path);
+
  public slots:
   void FormCreate();
   void CBAuswahlSelect();
