@@ -1,14 +1,16 @@
-// Zeilomat: the application object, its title, the one window and the event loop.
+// Zeilomat: the command line, the application object, the one window and the event loop.
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QtGlobal>
 #include <cstdio>
-#include <QStyleFactory>
 
-#include "ErrorBox.h"
+#include "AppArguments.h"
 #include "UFZeilomat.h"
 
 int main(int argc, char** argv) {
+  zeilomat::app::StartRequest request;
+  if (const auto done = zeilomat::app::ParseArguments(argc, argv, request)) return *done;
 #if defined(Q_OS_LINUX)
   // Without a display Qt would abort with a core dump; say why and stop instead.
   if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
@@ -19,15 +21,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 #endif
-  QApplication app(argc, argv);
+  // Qt sees no argument of ours: its own options are refused above, and a file named like one
+  // (after "--") must not be taken by it.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("zeilomat"));
-  QApplication::setApplicationDisplayName(zeilomat::ui::ApplicationTitle);
   QApplication::setDesktopFileName(QStringLiteral("zeilomat"));
   // One look on every desktop, so the fixed layout holds.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
 
   TFZeilomat FZeilomat;
   QApplication::setWindowIcon(FZeilomat.windowIcon());
-  FZeilomat.show();
+  zeilomat::app::ShowWindow(FZeilomat, request);
   return QApplication::exec();
 }

@@ -1,0 +1,134 @@
+// The program's command line: the built program without a display, and the start with a file.
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "AppArguments.h"
+#include "WindowTestSupport.h"
+
+class AppArgumentsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void withoutDisplay_data();
+  void withoutDisplay();
+  void startWithFile_data();
+  void startWithFile();
+};
+
+void AppArgumentsTest::withoutDisplay_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("out");  // the start of standard output
+  QTest::addColumn<QString>("err");  // a part of standard error
+
+  const QString version = QStringLiteral("zeilomat " ZEILOMAT_VERSION "\n");
+  const QString usage = QStringLiteral("Aufruf: zeilomat [DATEI]\n        zeilomat --help | --version\n");
+  const QString noDisplay = QStringLiteral("keine Anzeige gefunden");
+  QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString();
+  QTest::newRow("help") << QStringList{"--help"} << 0 << usage << QString();
+  QTest::newRow("help short") << QStringList{"-h"} << 0 << usage << QString();
+  QTest::newRow("help after a file") << QStringList{"a.txt", "--help"} << 0 << usage << QString();
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
+                                  << QStringLiteral("zeilomat: unbekannte Option \"--bogus\"\n") + usage;
+  QTest::newRow("option of Qt") << QStringList{"-platform", "offscreen"} << 2 << QString()
+                                << QStringLiteral("unbekannte Option \"-platform\"");
+  QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << 2 << QString()
+                             << QStringLiteral("höchstens eine DATEI");
+  QTest::newRow("standard input") << QStringList{"-"} << 2 << QString() << QStringLiteral("Standardeingabe");
+  QTest::newRow("empty name") << QStringList{""} << 2 << QString() << QStringLiteral("leerer Dateiname");
+  // Accepted: these reach the display check.
+  QTest::newRow("no argument") << QStringList{} << 1 << QString() << noDisplay;
+  QTest::newRow("a file") << QStringList{"a.txt"} << 1 << QString() << noDisplay;
+  QTest::newRow("option after --") << QStringList{"--", "--help"} << 1 << QString() << noDisplay;
+}
+
+void AppArgumentsTest::withoutDisplay() {
+  QFETCH(QStringList, args);
+  QFETCH(int, status);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(ZEILOMAT_APP), args);
+  QVERIFY(program.waitForFinished(30000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+  const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+  QCOMPARE(program.exitCode(), status);
+  if (out.isEmpty()) QCOMPARE(stdOut, QString());
+  else QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+  if (err.isEmpty()) QCOMPARE(stdErr, QString());
+  else QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+  if (args == QStringList{"--version"}) QCOMPARE(stdOut, out);
+}
+
+void AppArgumentsTest::startWithFile_data() {
+  QTest::addColumn<QStringList>("args");  // relative to a folder holding "text.txt" and "-text.txt"
+  QTest::addColumn<QString>("input");     // MemoIn afterwards
+  QTest::addColumn<QString>("box");       // the start of the error box's text, empty: no box
+
+  QTest::newRow("no file") << QStringList{} << QString() << QString();
+  QTest::newRow("a file") << QStringList{"text.txt"} << QStringLiteral("eins\r\nzwei") << QString();
+  QTest::newRow("a file after --") << QStringList{"--", "-text.txt"} << QStringLiteral("minus") << QString();
+  QTest::newRow("missing file") << QStringList{"fehlt.txt"} << QString()
+                                << QStringLiteral("Datei %1 kann nicht geöffnet werden.");
+  QTest::newRow("a folder") << QStringList{"."} << QString() << QStringLiteral("Datei %1 kann nicht geöffnet werden.");
+}
+
+void AppArgumentsTest::startWithFile() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, input);
+  QFETCH(QString, box);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  for (const auto& [name, bytes] : {std::pair{"text.txt", "eins\r\nzwei"}, std::pair{"-text.txt", "minus"}}) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(bytes) > 0);
+  }
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(dir.path()));
+  const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+  std::vector<QByteArray> bytes{"zeilomat"};
+  for (const QString& arg : args) bytes.push_back(arg.toUtf8());
+  std::vector<const char*> argv;
+  for (const QByteArray& arg : bytes) argv.push_back(arg.constData());
+  zeilomat::app::StartRequest request;
+  QCOMPARE(zeilomat::app::ParseArguments(static_cast<int>(argv.size()), argv.data(), request), std::nullopt);
+
+  auto seen = std::make_shared<bool>(false);
+  auto text = std::make_shared<QString>();
+  QPointer<QTimer> answer = AnswerNext<QMessageBox>(
+      [text](QMessageBox* mb) {
+        *text = mb->text();
+        mb->buttons().first()->click();
+      },
+      seen);
+  TFZeilomat window;
+  FIND(TextArea, memoIn, window, "MemoIn");
+  zeilomat::app::ShowWindow(window, request);
+  QVERIFY(window.isVisible());
+  if (box.isEmpty()) {
+    QTest::qWait(100);
+    delete answer.data();
+    QVERIFY2(!*seen, qPrintable(*text));
+  } else {
+    QTRY_VERIFY(*seen);
+    const QString path = QFileInfo(dir.filePath(args.last())).absoluteFilePath();
+    QVERIFY2(text->contains(box.arg(QDir::cleanPath(path))), qPrintable(*text));
+    QVERIFY(window.isVisible());
+  }
+  QTRY_COMPARE(AreaText(memoIn), input);
+}
+
+QTEST_MAIN(AppArgumentsTest)
+#include "AppArgumentsTest.moc"
