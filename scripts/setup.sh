@@ -1,7 +1,8 @@
 # Shared by run.sh and test.sh: install the Debian packages that are missing, then configure and build.
 
 ZEILOMAT_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libbenchmark-dev qt6-base-dev
-                   libqt6svg6 fonts-dejavu-core hyperfine locales appstream desktop-file-utils dpkg-dev file)
+                   libqt6svg6 qt6-translations-l10n fonts-dejavu-core hyperfine locales appstream desktop-file-utils
+                   dpkg-dev file)
 
 zeilomat_install_missing() {
   local missing=()

@@ -8,8 +8,8 @@
 
 namespace zeilomat::ui {
 
-// A character the code page lacks becomes '?'; the block separator of a text area (U+2029)
-// becomes CR LF.
+// A character the code page lacks becomes '?' (a surrogate pair one '?'); CR LF, a lone CR, a
+// lone LF and the paragraph separator U+2029 each become CR LF.
 std::string ToEngineText(QStringView text);
 
 // CR LF becomes one line break; every other byte its character.

@@ -4,11 +4,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "FileMessages.h"
+#include "German.h"
 #include "TextBridge.h"
 #include "TextFormat.h"
 
@@ -31,15 +35,22 @@ QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(
 }  // namespace
 
 std::string LoadTextFile(const QString& path, qsizetype capacity) {
-  QFile file(path);
-  if (QFileInfo(path).isDir()) OpenFailed(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
-  if (!file.open(QIODevice::ReadOnly)) OpenFailed(path, file.errorString());
+  if (QFileInfo(path).isDir()) OpenFailed(path, GermanErrorDescription(EISDIR));
+  // Opened here rather than by QFile, whose reasons are English whatever the user reads.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) OpenFailed(path, GermanErrorDescription(errno));
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    OpenFailed(path, file.errorString());
+  }
   try {
     // A text longer than the capacity is refused anyway, so never read much more than that.
     const qint64 size = file.size();
     const qint64 limit = capacity + 1;
+    errno = 0;
     QByteArray bytes = file.read(size > 0 ? std::min(size, limit) : limit);
-    if (file.error() != QFileDevice::NoError) OpenFailed(path, file.errorString());
+    if (file.error() != QFileDevice::NoError) OpenFailed(path, GermanErrorDescription(errno != 0 ? errno : EIO));
     const bool more = !file.atEnd() && bytes.size() == limit;
     std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     const bool cutAtNul = bytes.contains('\0');
@@ -52,9 +63,13 @@ std::string LoadTextFile(const QString& path, qsizetype capacity) {
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes) {
-  if (QFileInfo(path).isDir()) CreateFailed(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+  if (QFileInfo(path).isDir()) CreateFailed(path, GermanErrorDescription(EISDIR));
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) CreateFailed(path, file.errorString());
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    const int error = errno;
+    CreateFailed(path, error != 0 ? GermanErrorDescription(error) : file.errorString());
+  }
   const auto size = static_cast<qint64>(bytes.size());
   if (file.write(bytes.data(), size) != size) {
     file.cancelWriting();

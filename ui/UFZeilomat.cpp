@@ -12,15 +12,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <limits>
 
 #include "ErrorBox.h"
 #include "FileMessages.h"
+#include "German.h"
 #include "InfoSchedule.h"
 #include "TextArea.h"
 #include "Operations.h"
@@ -80,6 +87,42 @@ void SetFieldColour(QWidget* w) {
   SetColour(w, QPalette::Button, FieldColour);
 }
 
+// A one-line field takes of a pasted or dropped text only what comes before its first line break,
+// whatever the route (keys, menu, middle click, drop): the inserted part ends at the cursor, so
+// what follows its first break up to the cursor goes.
+class OneLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    static const QRegularExpression breaks(QStringLiteral("[\r\n\u0085\u2028\u2029]"));
+    const qsizetype first = input.indexOf(breaks);
+    if (first < 0) return Acceptable;
+    const qsizetype cursor = std::max<qsizetype>(pos, first);
+    QString rest = input.mid(cursor);
+    rest.remove(breaks);
+    input = input.left(first) + rest;
+    pos = static_cast<int>(first);
+    return Acceptable;
+  }
+};
+
+// The operation list's rows: 13 pixels high, field colour and text colour, no gradient.
+class PlainRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(option.rect, selected ? option.palette.color(QPalette::Highlight) : FieldColour);
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : TextColour);
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+  }
+};
+
 // Shows the wait cursor while a long step runs.
 class WaitCursor {
  public:
@@ -115,6 +158,7 @@ const QString TimerFinished = QStringLiteral("_");
 TFZeilomat::TFZeilomat(QWidget* parent) : QWidget(parent) {
   InitIconResources();
   InstallFontSubstitutes();
+  InstallGermanTranslations();
   BuildControls();
   WireEvents();
   FormCreate();
@@ -139,6 +183,8 @@ void TFZeilomat::BuildControls() {
     auto* box = new QGroupBox(caption, this);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
+    // The boxes lie on one another: nothing of a box beneath may show through.
+    box->setAutoFillBackground(true);
     box->setFont(PixelFont(Verdana, 11));
     SetTextColour(box, TextColour);
     return box;
@@ -187,6 +233,9 @@ void TFZeilomat::BuildControls() {
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(geometry);
     edit->setFont(PixelFont(Verdana, 11));
+    edit->setValidator(new OneLineValidator(edit));
+    // No silent cut at Qt's default of 32,767 characters; the counter cuts at 255 itself.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     SetFieldColour(edit);
     return edit;
   };
@@ -217,6 +266,7 @@ void TFZeilomat::BuildControls() {
   CBAuswahl->setEditable(false);
   CBAuswahl->setFont(PixelFont(Verdana, 11));
   CBAuswahl->setMaxVisibleItems(35);
+  CBAuswahl->setItemDelegate(new PlainRowDelegate(CBAuswahl));
   CBAuswahl->setCursor(Qt::PointingHandCursor);
   SetFieldColour(CBAuswahl);
   for (const auto& op : OperationCatalogue) CBAuswahl->addItem(FromEngineText(op.Caption));
@@ -336,6 +386,37 @@ void TFZeilomat::WireEvents() {
   on(SBMail, &QToolButton::clicked, &TFZeilomat::SBMailClick);
   MemoIn->installEventFilter(this);
   MemoOut->installEventFilter(this);
+  connect(MemoIn, &TextArea::fileDropped, this, [this](const QString& path) { RunHandler(this, [&] { LoadFile(path); }); });
+
+  // Keys beside the buttons, each only in the view where its button is.
+  auto key = [this](const QKeySequence& keys, QWidget* view, void (TFZeilomat::*handler)()) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, view, handler] {
+      if (view->isVisible() && view->isEnabled()) RunHandler(this, [this, handler] { (this->*handler)(); });
+    });
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Return), GB2, &TFZeilomat::SpeedButton1Click);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Enter), GB2, &TFZeilomat::SpeedButton1Click);
+  key(QKeySequence(Qt::CTRL | Qt::Key_O), GB1, &TFZeilomat::SpeedButton3Click);
+  key(QKeySequence(Qt::CTRL | Qt::Key_S), GB3, &TFZeilomat::SpeedButton6Click);
+  key(QKeySequence(Qt::Key_F1), GB2, &TFZeilomat::SpeedButton2Click);
+  setAcceptDrops(true);
+}
+
+void TFZeilomat::dragEnterEvent(QDragEnterEvent* event) {
+  // A file dropped anywhere on the input view loads as "from file" does.
+  const QMimeData* mime = event->mimeData();
+  if (GB1->isVisible() && mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+    event->acceptProposedAction();
+}
+
+void TFZeilomat::dropEvent(QDropEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (!GB1->isVisible() || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const QString path = mime->urls().first().toLocalFile();
+  RunHandler(this, [&] { LoadFile(path); });
 }
 
 void TFZeilomat::FormCreate() {

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <csignal>
 
+#include "German.h"
 #include "TextBridge.h"
 #include "TextFiles.h"
 #include "WindowTestSupport.h"
@@ -85,6 +86,8 @@ class FileToolsTest : public QObject {
   void cancelChangesNothing();
   void folderChosenToLoadIsIgnored();
   void vanishedFileMessage();
+  void errorDescriptionsAreGerman_data();
+  void errorDescriptionsAreGerman();
   void tooLargeForTheInputArea();
   void saveIntoMissingFolderShowsCreateBox();
   void failedWriteKeepsOldFile();
@@ -216,6 +219,23 @@ void FileToolsTest::folderChosenToLoadIsIgnored() {
   QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
 }
 
+void FileToolsTest::errorDescriptionsAreGerman_data() {
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("ENOENT") << ENOENT << "Datei oder Verzeichnis nicht gefunden";
+  QTest::newRow("EACCES") << EACCES << "Keine Berechtigung";
+  QTest::newRow("EISDIR") << EISDIR << "Ist ein Verzeichnis";
+  QTest::newRow("ENOSPC") << ENOSPC << "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+  QTest::newRow("EROFS") << EROFS << "Das Dateisystem ist nur lesbar";
+}
+
+// Whatever locale the user runs (the tests run in C.UTF-8), and with or without a German locale.
+void FileToolsTest::errorDescriptionsAreGerman() {
+  QFETCH(int, error);
+  QFETCH(QString, text);
+  QCOMPARE(zeilomat::ui::GermanErrorDescription(error), text);
+}
+
 void FileToolsTest::vanishedFileMessage() {
   const QString path = Path("gone.txt");
   try {
@@ -223,7 +243,7 @@ void FileToolsTest::vanishedFileMessage() {
     QFAIL("no failure");
   } catch (const FileError& e) {
     QCOMPARE(QString::fromUtf8(e.what()),
-             QStringLiteral("Datei %1 kann nicht geöffnet werden. No such file or directory").arg(path));
+             QStringLiteral("Datei %1 kann nicht geöffnet werden. Datei oder Verzeichnis nicht gefunden").arg(path));
   }
   // A folder handed to the file layer is refused with the same message.
   try {
@@ -288,7 +308,7 @@ void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
   QTRY_VERIFY(box->seen);
   QCOMPARE(box->title, QStringLiteral("Zeilomat v2.1"));
   QCOMPARE(box->icon, QMessageBox::Critical);
-  QCOMPARE(box->text, QStringLiteral("Datei \"%1\" kann nicht erstellt werden. No such file or directory.").arg(path));
+  QCOMPARE(box->text, QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Datei oder Verzeichnis nicht gefunden.").arg(path));
   QVERIFY(!QFileInfo::exists(path));
   QCOMPARE(memoOut->toPlainText(), QStringLiteral("x"));
   QVERIFY(!memoOut->parentWidget()->isHidden());

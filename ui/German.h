@@ -1,0 +1,17 @@
+#pragma once
+// The program speaks German whatever the user's locale: Qt's own texts (file dialogs, standard
+// buttons, menus Qt builds) and the system's error descriptions.
+
+#include <QString>
+
+namespace zeilomat::ui {
+
+// Installs Qt's German translations once; later calls do nothing. False when none were found.
+bool InstallGermanTranslations();
+
+// The system's description of errno value `error` in German: the C library's own, through a
+// German locale, or where none is installed a short table of the errors that opening, reading
+// and writing files give; the C library's text as the last resort.
+QString GermanErrorDescription(int error);
+
+}  // namespace zeilomat::ui
