@@ -323,7 +323,7 @@ TextStore::Pos TextStore::Edit(Pos from, Pos to, std::string_view bytes, Merge m
   redo_.clear();
   const bool typing = merge == Merge::Typing;
   if (!(typing && typingOpen_ && JoinTyping(from, to, bytes))) {
-    Step step{from, {}, std::string(bytes)};
+    Step step{from, {}, bytes.size(), {}};
     undo_.reserve(undo_.size() + 1);
     Apply(from, to - from, bytes, &step.removed);
     undo_.push_back(std::move(step));
@@ -335,15 +335,14 @@ TextStore::Pos TextStore::Edit(Pos from, Pos to, std::string_view bytes, Merge m
 bool TextStore::JoinTyping(Pos from, Pos to, std::string_view bytes) {
   Step& step = undo_.back();
   if (from == to) {
-    if (step.inserted.empty() || from != step.pos + step.inserted.size() ||
-        IsWordStart(step.inserted.back(), bytes.front()))
+    // The text after the step is as the step left it: the byte before `from` is its last one.
+    if (step.insertedLength == 0 || from != step.pos + step.insertedLength || IsWordStart(At(from - 1), bytes.front()))
       return false;
-    std::string inserted = step.inserted + std::string(bytes);
     Apply(from, 0, bytes, nullptr);
-    step.inserted = std::move(inserted);
+    step.insertedLength += bytes.size();
     return true;
   }
-  if (!bytes.empty() || !step.inserted.empty()) return false;
+  if (!bytes.empty() || step.insertedLength != 0) return false;
   std::string removed;
   if (to == step.pos) {  // Backspace
     if (IsWordStart(At(to - 1), step.removed.front())) return false;
@@ -365,7 +364,8 @@ bool TextStore::Undo(Pos& from, Pos& to) {
   typingOpen_ = false;
   redo_.reserve(redo_.size() + 1);
   Step& step = undo_.back();
-  Apply(step.pos, step.inserted.size(), step.removed, nullptr);
+  step.inserted = Mid(step.pos, step.insertedLength);
+  Apply(step.pos, step.insertedLength, step.removed, nullptr);
   from = step.pos;
   to = step.pos + step.removed.size();
   redo_.push_back(std::move(step));
@@ -380,7 +380,8 @@ bool TextStore::Redo(Pos& from, Pos& to) {
   Step& step = redo_.back();
   Apply(step.pos, step.removed.size(), step.inserted, nullptr);
   from = step.pos;
-  to = step.pos + step.inserted.size();
+  to = step.pos + step.insertedLength;
+  step.inserted = std::string();
   undo_.push_back(std::move(step));
   redo_.pop_back();
   return true;

@@ -92,10 +92,13 @@ class TextStore {
 
  private:
   // One edit: at pos, `removed` gave way to `inserted`.
+  // What a step inserted is in the text while the step can be undone; only an undone step holds
+  // those bytes, for its redo, so a paste of the whole text is not kept twice.
   struct Step {
     Pos pos = 0;
     std::string removed;
-    std::string inserted;
+    std::size_t insertedLength = 0;
+    std::string inserted;  // while undone
   };
 
   Pos Edit(Pos from, Pos to, std::string_view bytes, Merge merge);
