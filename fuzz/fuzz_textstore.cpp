@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Pos caret = 0;  // where typing goes on, as the widget's caret
   for (int ops = 0; ops < 128 && !in.Done(); ++ops) {
     const std::size_t n = model.text.size();
-    switch (in.Byte() % 12) {
+    switch (in.Byte() % 13) {
       case 0: {  // with or without spare capacity, which becomes the gap
         const std::string bytes = in.Bytes(64);
         std::string given;
@@ -277,6 +277,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.ClearUndo();
         model.ClearHistory();
         break;
+      case 12: {  // a paste over everything
+        const std::string bytes = in.Bytes(64);
+        caret = store.ReplaceAll(bytes);
+        FUZZ_CHECK(caret == model.Edit(0, n, bytes, Merge::None));
+        break;
+      }
       case 11:
         switch (in.Byte() % 3) {
           case 0: {

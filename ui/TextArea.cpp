@@ -658,7 +658,13 @@ void TextArea::paste() {
 }
 
 void TextArea::InsertFromMime(const QMimeData* mime, Pos at, bool replaceSelection) {
-  const std::string bytes = BytesOf(mime);
+  std::string bytes = BytesOf(mime);
+  if (replaceSelection && std::min(caret_, anchor_) == 0 && std::max(caret_, anchor_) == store_.Size()) {
+    // Over the whole text (or into an empty area) the pasted buffer becomes the text itself.
+    store_.EndTyping();
+    EditDone(store_.ReplaceAll(std::move(bytes)));
+    return;
+  }
   if (replaceSelection) {
     ReplaceSelection(bytes);
     return;

@@ -2,7 +2,12 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Cp1252.h"
+#include "MemoryAdvice.h"
 
 namespace zeilomat::ui {
 
@@ -23,6 +28,21 @@ const std::array<char, 65536>& ByteOf() {
   return table;
 }
 
+#if defined(__SSE2__)
+// A mask, two bits a character, of the 8 characters at s that narrowing alone would not turn into
+// their bytes: beyond Latin-1, in the C1 range (where the code page differs from Latin-1), or a
+// line break. Most text has few, so the runs between them are narrowed 8 at a time.
+inline unsigned Specials(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beyondLatin1 =
+      _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00))), zero), _mm_set1_epi16(-1));
+  // Signed compares: characters from U+8000 on are negative here, and beyond Latin-1 anyway.
+  const __m128i c1 = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)), _mm_cmplt_epi16(v, _mm_set1_epi16(0xA0)));
+  const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(beyondLatin1, _mm_or_si128(c1, breaks))));
+}
+#endif
+
 }  // namespace
 
 std::string ToEngineText(QStringView text) {
@@ -30,32 +50,59 @@ std::string ToEngineText(QStringView text) {
   const auto n = static_cast<std::size_t>(text.size());
   // The length first: a break of one character becomes two bytes, a surrogate pair one byte.
   std::size_t size = n;
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t ch = s[i];
-    if (ch < 0x0E) {
-      if (ch == u'\n') size += i == 0 || s[i - 1] != u'\r';
-      else if (ch == u'\r') size += i + 1 == n || s[i + 1] != u'\n';
-    } else if (ch == BlockSeparator) {
-      ++size;
-    } else if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-      --size;
-      ++i;
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (i + 8 <= n) {
+      const unsigned mask = Specials(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+      if (mask == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
     }
+#endif
+    const char16_t ch = s[i];
+    if (ch == u'\n') size += i == 0 || s[i - 1] != u'\r';
+    else if (ch == u'\r') size += i + 1 == n || s[i + 1] != u'\n';
+    else if (ch == BlockSeparator) ++size;
+    else if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) --size, ++i;
+    ++i;
   }
-  std::string bytes(size, '\0');
+
+  // Room for one block more, which the narrowing may write beyond the end before it is cut; huge
+  // pages spare a pasted million lines tens of thousands of page faults.
+  std::string bytes;
+  bytes.reserve(size + 8);
+  AdviseHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(size + 8);
   char* out = bytes.data();
   const std::array<char, 65536>& byteOf = ByteOf();
-  for (std::size_t i = 0; i < n; ++i) {
+  i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (i + 8 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const unsigned mask = Specials(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+      const std::size_t plain = mask == 0 ? 8 : static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+      out += plain;
+      i += plain;
+      if (plain == 8) continue;
+    }
+#endif
     const char16_t ch = s[i];
     if (ch == u'\n' || ch == u'\r' || ch == BlockSeparator) {
       *out++ = '\r';
       *out++ = '\n';
       if (ch == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-      continue;
+    } else {
+      if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) ++i;  // one character, one '?'
+      *out++ = byteOf[ch];
     }
-    if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) ++i;  // one character, one '?'
-    *out++ = byteOf[ch];
+    ++i;
   }
+  bytes.resize(size);
   return bytes;
 }
 

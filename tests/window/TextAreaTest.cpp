@@ -100,6 +100,8 @@ class TextAreaTest : public QObject {
     QTest::newRow("typing is undone by words") << "" << "'eins zwei' C+Z" << "eins ";
     QTest::newRow("undo puts a deletion back") << "abc" << "C+A Del C+Z" << "abc";
     QTest::newRow("Backspaces are undone together") << "abcd" << "C+End BS BS BS C+Z" << "abcd";
+    QTest::newRow("a paste over all is undone in one step") << "abc" << "C+Home S+Right C+C C+A C+V C+Z" << "abc";
+    QTest::newRow("and redone") << "abc" << "C+Home S+Right C+C C+A C+V C+Z C+Y" << "a";
     QTest::newRow("Ctrl+X and Ctrl+V move text") << "abc" << "C+Home S+Right C+X End C+V" << "bca";
     QTest::newRow("Shift+Delete and Shift+Insert move text") << "abc" << "C+Home S+Right S+Del End S+Ins" << "bca";
     QTest::newRow("Ctrl+Insert copies") << "abc" << "C+Home S+Right C+Ins End S+Ins" << "abca";

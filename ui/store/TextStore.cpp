@@ -181,6 +181,20 @@ void TextStore::SetText(std::string bytes) {
   ClearUndo();
 }
 
+TextStore::Pos TextStore::ReplaceAll(std::string bytes) {
+  if (bytes.empty() && Empty()) return 0;  // changes nothing, like any edit that changes nothing
+  // What can fail to allocate comes first, so a failure leaves the text as it was.
+  undo_.reserve(undo_.size() + 1);
+  TextStore fresh;
+  fresh.SetText(std::move(bytes));
+  std::vector<Step> undo = std::move(undo_);
+  std::string removed = Take();
+  *this = std::move(fresh);
+  undo_ = std::move(undo);
+  undo_.push_back(Step{0, std::move(removed), Size(), {}});
+  return Size();
+}
+
 std::string TextStore::Text() const {
   std::string text;
   text.reserve(Size());

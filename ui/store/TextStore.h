@@ -76,6 +76,9 @@ class TextStore {
   Pos Insert(Pos pos, std::string_view bytes, Merge merge = Merge::None);
   Pos Remove(Pos from, Pos to, Merge merge = Merge::None);
   Pos Replace(Pos from, Pos to, std::string_view bytes, Merge merge = Merge::None);
+  // The whole text replaced as one step that can be undone, taking the buffer over as SetText
+  // does: a paste over everything costs no copy of either text.
+  Pos ReplaceAll(std::string bytes);
 
   // Undo and redo give the range the step covers afterwards (to select or put the caret at its
   // end): after Undo the bytes the step had removed (empty at the place of an undone insert),
