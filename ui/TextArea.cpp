@@ -23,6 +23,7 @@
 
 #include "Cp1252.h"
 #include "TextBridge.h"
+#include "TextFormat.h"
 
 namespace zeilomat::ui {
 
@@ -275,6 +276,19 @@ void TextArea::setPlainText(const QString& text) { setEngineText(ToEngineText(te
 std::string TextArea::engineText() const { return store_.Text(); }
 
 std::string_view TextArea::engineBytes() { return store_.Contiguous(); }
+
+std::vector<std::string_view> TextArea::engineLines() {
+  const std::string_view text = store_.Contiguous();
+  // The store's lines are the line model's: breaks are CR LF only. The model drops the empty
+  // piece after a last break and cuts each line at MaxLineLength.
+  std::size_t count = store_.LineCount();
+  if (count > 0 && store_.LineLength(count - 1) == 0) --count;
+  std::vector<std::string_view> lines;
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    lines.emplace_back(text.data() + store_.LineStart(i), std::min(store_.LineLength(i), MaxLineLength));
+  return lines;
+}
 
 void TextArea::setEngineText(std::string bytes) {
   store_.SetText(std::move(bytes));

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TextStore.h"
 
@@ -42,6 +43,9 @@ class TextArea : public QAbstractScrollArea {
   std::string engineText() const;
   void setEngineText(std::string bytes);
   std::string_view engineBytes();
+  // The lines the line model makes of the text (as SplitLines does of engineBytes), read from the
+  // area's line index instead of a scan of the bytes. Valid until the next change.
+  std::vector<std::string_view> engineLines();
 
   const TextStore& store() const { return store_; }
 

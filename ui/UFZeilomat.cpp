@@ -484,7 +484,7 @@ void TFZeilomat::SpeedButton1Click() {
   TransformResult result;
   {
     WaitCursor wait;
-    const std::vector<std::string_view> lines = SplitLines(MemoIn->engineBytes());
+    const std::vector<std::string_view> lines = MemoIn->engineLines();
     const OperationParams params{ToEngineText(Edit1->text()), ToEngineText(Edit2->text()), CBlettersize->isChecked()};
     result = TransformLines(CBAuswahl->currentIndex(), lines, params);
   }

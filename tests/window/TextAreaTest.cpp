@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "TextArea.h"
+#include "TextFormat.h"
 
 using zeilomat::ui::TextArea;
 
@@ -148,6 +149,18 @@ class TextAreaTest : public QObject {
     QCOMPARE(QByteArray::fromStdString(area.engineText()), bytes);
     QCOMPARE(area.toPlainText(), plain);
     QCOMPARE(area.property("plainText").toString(), plain);
+  }
+
+  // The run reads the lines from the area's index; they must be what the line model makes.
+  void linesAreTheLineModels() {
+    TextArea area;
+    for (const std::string& text :
+         {std::string(), std::string("\r\n"), std::string("a"), std::string("a\r\n"), std::string("a\r\n\r\nb"),
+          std::string(5000, 'x') + "\r\n" + std::string(4097, 'y'), std::string("\r\n\r\n")}) {
+      area.setEngineText(text);
+      QTest::keyClicks(&area, QStringLiteral("z"));  // an edit, so the index has a gap
+      QCOMPARE(area.engineLines(), zeilomat::SplitLines(area.engineBytes()));
+    }
   }
 
   void everyByteStaysAndIsPainted() {
