@@ -63,7 +63,10 @@ std::string LoadTextFile(const QString& path, qsizetype capacity) {
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes) {
-  if (QFileInfo(path).isDir()) CreateFailed(path, GermanErrorDescription(EISDIR));
+  const QFileInfo target(path);
+  if (target.isDir()) CreateFailed(path, GermanErrorDescription(EISDIR));
+  // A device or pipe would be replaced by a file of its own (/dev/null, for root), or block.
+  if (target.exists() && !target.isFile()) CreateFailed(path, QStringLiteral("Keine gewöhnliche Datei"));
   QSaveFile file(path);
   errno = 0;
   if (!file.open(QIODevice::WriteOnly)) {

@@ -32,6 +32,7 @@
 #include "TextArea.h"
 #include "Operations.h"
 #include "TextBridge.h"
+#include "TextFileDialog.h"
 #include "TextFiles.h"
 #include "TextFormat.h"
 #include "TextPrimitives.h"
@@ -339,12 +340,12 @@ void TFZeilomat::BuildControls() {
 
   // Components without a place on the window.
   const QString filters = QStringLiteral("Textdateien (*.txt);;alle Dateien (*.*)");
-  OpenDialog = new QFileDialog(this, QStringLiteral("Textdatei öffnen"), QString(), filters);
+  OpenDialog = new TextFileDialog(this, QStringLiteral("Textdatei öffnen"), QString(), filters);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
   OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog->setFileMode(QFileDialog::ExistingFile);
   OpenDialog->setDefaultSuffix(QStringLiteral("txt"));
-  SaveDialog = new QFileDialog(this, QStringLiteral("Text in Datei speichern"), QString(), filters);
+  SaveDialog = new TextFileDialog(this, QStringLiteral("Text in Datei speichern"), QString(), filters);
   SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
   SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog->setFileMode(QFileDialog::AnyFile);

@@ -159,6 +159,9 @@ void FileDialogTest::windowDialogs() {
   TFZeilomat window;
   auto* dialog = window.findChild<QFileDialog*>(name);
   QVERIFY(dialog);
+  // The window's own dialogs carry the mends tested below.
+  QVERIFY(qobject_cast<zeilomat::ui::TextFileDialog*>(dialog));
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
   QCOMPARE(dialog->windowTitle(), title);
   QCOMPARE(dialog->nameFilters(), QStringList({TextFiles, AllFiles}));
   QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));

@@ -1,6 +1,7 @@
 // Loading, pasting, copying and saving text, the error boxes, and the character counter.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,7 @@ class FileToolsTest : public QObject {
   void errorDescriptionsAreGerman();
   void tooLargeForTheInputArea();
   void saveIntoMissingFolderShowsCreateBox();
+  void saveOntoAPipeIsRefused();
   void failedWriteKeepsOldFile();
   void pasteAndCopy();
   void counter();
@@ -289,6 +291,19 @@ void FileToolsTest::tooLargeForTheInputArea() {
   QCOMPARE(box->text, QStringLiteral("Text überschreitet Memo-Kapazität."));
   QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
   QFile::remove(path);
+}
+
+// The save dialog lists pipes and devices; saving onto one must neither block nor replace it.
+void FileToolsTest::saveOntoAPipeIsRefused() {
+  const QString path = Path("rohr");
+  QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+  try {
+    zeilomat::ui::SaveTextFile(path, "x\r\n");
+    QFAIL("no failure");
+  } catch (const FileError& e) {
+    QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Keine gewöhnliche Datei").arg(path));
+  }
+  QVERIFY(!QFileInfo(path).isFile() && QFileInfo::exists(path));
 }
 
 void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
