@@ -67,16 +67,6 @@ class PatternSearch {
     }
   }
 
-  // The leftmost match lying wholly inside [from, end), or nullptr.
-  const char* Find(const char* from, const char* end) const {
-    const char* found = nullptr;
-    Scan(from, end, [&](const char* hit) -> const char* {
-      found = hit;
-      return nullptr;
-    });
-    return found;
-  }
-
  private:
 #if ZEILOMAT_SIMD_X86
   // Candidates are the positions whose first and last pattern byte match, a block of positions

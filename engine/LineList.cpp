@@ -82,12 +82,6 @@ void LineList::Add(std::string_view line) {
   EndLine();
 }
 
-char* LineList::AppendRaw(std::size_t n) {
-  const std::size_t at = text_.size();
-  text_.resize(at + n);
-  return text_.data() + at;
-}
-
 void LineList::EndLine() {
   text_.append("\r\n", 2);
   ends_.push_back(text_.size());

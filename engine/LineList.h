@@ -20,12 +20,7 @@ class LineList {
 
   // Appends one whole line.
   void Add(std::string_view line);
-
-  // Builds the next line from pieces; EndLine closes it.
-  void Append(std::string_view piece) { text_.append(piece); }
-  void Append(char c) { text_.push_back(c); }
-  // Grows the open line by n bytes and returns where they start, for rules that write in place.
-  char* AppendRaw(std::size_t n);
+  // Closes the line written so far with CR LF and records its end.
   void EndLine();
 
   // Bulk writing for rules that know a bound of their output, without a capacity check per piece.

@@ -513,7 +513,8 @@ bool ExactPrefix(const ByteWeights& w, UCollationElements* iterator, std::string
   return true;
 }
 
-// Marks a line holding a pair in KeyRef::length, which the table sort has no other use for.
+// The table's order of two lines. SortOrder marks a line holding a pair in KeyRef::length, which
+// the table sort has no other use for; such a line is compared by ICU.
 bool WeightLess(const ByteWeights& w, std::span<const std::string_view> lines, const KeyRef& a, const KeyRef& b) {
   if (a.head != b.head) return a.head < b.head;
   if (a.next != b.next) return a.next < b.next;

@@ -23,6 +23,8 @@ void UpperLocaleInPlace(char* data, std::size_t size);
 
 // Replaces the leftmost (or every) non-overlapping occurrence of oldText; with ignoreCase the
 // matching is done on UpperLocale of both. An empty oldText returns text unchanged.
+// The plain reference fuzz/fuzz_transform.cpp holds the operations' fast Replace to; the program
+// never calls it, so a fix made here does not fix the program.
 std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText,
                         bool allOccurrences, bool ignoreCase);
 
