@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, separate build dir) and runs each for a while.
+# Builds the libFuzzer targets (preset fuzz: clang, separate build dir) and runs each for a while.
 #   fuzz/run.sh [--parallel] [seconds] [target...]
 #     seconds     per target; else $ZEILOMAT_FUZZ_SECONDS; else 60. `fuzz/run.sh 5` is the smoke run.
 #     target      any of fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore (default: all)
@@ -27,10 +27,11 @@ for t in "${targets[@]}"; do
   [[ " ${all_targets[*]} " == *" $t "* ]] || { echo "unknown target: $t" >&2; exit 2; }
 done
 
+# The preset fuzz holds the configuration (clang++, ZEILOMAT_FUZZ=ON, no window, bench or tests);
+# ZEILOMAT_FUZZ_BUILD_DIR puts its build elsewhere than build-fuzz/.
 build_dir=${ZEILOMAT_FUZZ_BUILD_DIR:-build-fuzz}
 zeilomat_install_missing clang libclang-rt-14-dev
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DZEILOMAT_FUZZ=ON \
-  -DZEILOMAT_BUILD_UI=OFF -DZEILOMAT_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --preset fuzz -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j "$(zeilomat_jobs)" --target "${targets[@]}"
 
 # Longer inputs only where the property needs them (lines beyond the 4096-byte cut).

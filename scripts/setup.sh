@@ -1,10 +1,13 @@
-# Shared by run.sh and test.sh: install the Debian packages that are missing, then configure and build.
+# Shared by run.sh, test.sh and fuzz/run.sh: install the Debian packages that are missing, then
+# configure and build. ZEILOMAT_SKIP_INSTALL=1 skips the check and the installing (a machine that is
+# already set up, or one without root).
 
 ZEILOMAT_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libbenchmark-dev qt6-base-dev
                    libqt6svg6 qt6-translations-l10n fonts-dejavu-core hyperfine locales appstream desktop-file-utils
                    dpkg-dev file)
 
 zeilomat_install_missing() {
+  [[ ${ZEILOMAT_SKIP_INSTALL:-0} == 1 ]] && return 0
   local missing=()
   for p in "${ZEILOMAT_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -21,10 +24,20 @@ zeilomat_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
+# zeilomat_configure_and_build DIR [cmake args...]: configure DIR with Ninja and build everything.
 zeilomat_configure_and_build() {
   local dir=$1
   shift
   zeilomat_install_missing
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(zeilomat_jobs)"
+}
+
+# zeilomat_preset_build PRESET: configure and build with the presets of that name in
+# CMakePresets.json, which hold the build folder and the cache variables of each variant.
+zeilomat_preset_build() {
+  local preset=$1
+  zeilomat_install_missing
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$(zeilomat_jobs)"
 }
