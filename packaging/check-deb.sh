@@ -49,6 +49,9 @@ for gz in "$root"/usr/share/man/man1/*.gz "$root/usr/share/doc/zeilomat/changelo
 done
 head=$(zcat "$root/usr/share/doc/zeilomat/changelog.gz" | head -n 1)
 [[ $head == "zeilomat ($version) "* ]] || fail "changelog's first entry is not $version: $head"
+for page in "$root"/usr/share/man/man1/*.gz; do
+  zcat "$page" | grep -q "^\.TH .* \"Zeilomat $version\"" || fail "${page#"$root"} does not name version $version"
+done
 if ((with_ui)); then
   grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$appstream_id.metainfo.xml" ||
     fail "metainfo has no release entry for $version"

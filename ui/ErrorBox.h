@@ -5,11 +5,13 @@
 #include <exception>
 #include <utility>
 
+#include "ZeilomatConfig.h"
+
 class QWidget;
 
 namespace zeilomat::ui {
 
-inline const QString ApplicationTitle = QStringLiteral("Zeilomat v2.1");
+inline const QString ApplicationTitle = QStringLiteral("Zeilomat v") + QString::fromUtf8(config::Version);
 
 // The standard error box: critical icon, the application title, OK.
 void ShowErrorBox(QWidget* parent, const QString& message);

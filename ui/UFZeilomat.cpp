@@ -136,7 +136,7 @@ class WaitCursor {
 QString InfoLineText(int line) {
   switch (line) {
     case 0: return QStringLiteral("ZeiLo-Matik");
-    case 1: return QStringLiteral("Version 2.1");
+    case 1: return QStringLiteral("Version ") + QString::fromUtf8(config::Version);
     case 2: return QStringLiteral("programmiert von ") + QString::fromUtf8(config::AuthorName);
     case 3: return QStringLiteral("Homepage: ") + QString::fromUtf8(config::HomepageAddress);
     default: return QStringLiteral("E-Mail: ") + QString::fromUtf8(config::MailAddress);
@@ -329,7 +329,7 @@ void TFZeilomat::BuildControls() {
   SBHP->hide();
   SBMail = button(GBInfo, "SBMail", {440, 234, 81, 26}, QStringLiteral("E-Mail senden"), "mail.svg", {21, 21});
   SBMail->hide();
-  LabRel = label(GBInfo, "LabRel", QStringLiteral("Released: 2005-01-10"), {12, 356});
+  LabRel = label(GBInfo, "LabRel", QStringLiteral("Released: ") + QString::fromUtf8(config::ReleaseDate), {12, 356});
   LabRel->setEnabled(false);
   LabRel->hide();
   SBInfoback = button(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg",
