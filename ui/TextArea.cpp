@@ -612,12 +612,6 @@ void TextArea::focusOutEvent(QFocusEvent* event) {
 
 // ---- Edits ------------------------------------------------------------------------------------------
 
-void TextArea::Notify(Pos from, Pos to, bool changed) {
-  (void)from;
-  (void)to;
-  if (changed) emit textChanged();
-}
-
 void TextArea::EditDone(Pos caret) {
   caret_ = anchor_ = std::min(caret, store_.Size());
   preferredX_ = -1;

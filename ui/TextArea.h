@@ -135,7 +135,6 @@ class TextArea : public QAbstractScrollArea {
   void EditDone(Pos caret);
   void InsertFromMime(const QMimeData* mime, Pos at, bool replaceSelection);
   void PublishPrimarySelection();
-  void Notify(Pos from, Pos to, bool textChanged);
 
   TextStore store_;
   Pos caret_ = 0;
