@@ -154,6 +154,72 @@ const InfoSchedule& Schedule() {
 
 const QString TimerFinished = QStringLiteral("_");
 
+// The controls as the window builds them: its fonts, colours and focus rules in one place each.
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+  auto* box = new QGroupBox(caption, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setGeometry(geometry);
+  // The boxes lie on one another: nothing of a box beneath may show through.
+  box->setAutoFillBackground(true);
+  box->setFont(PixelFont(Verdana, 11));
+  SetTextColour(box, TextColour);
+  return box;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->move(at);
+  l->adjustSize();
+  return l;
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& hint, const char* icon,
+                      QSize iconSize, const QString& caption = {}) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(geometry);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setToolTip(hint);
+  b->setIcon(QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(icon)));
+  b->setIconSize(iconSize);
+  if (!caption.isEmpty()) {
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  } else {
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
+  return b;
+}
+
+TextArea* MakeTextArea(QWidget* parent, const char* name, QRect geometry) {
+  auto* area = new TextArea(parent);
+  area->setObjectName(QString::fromLatin1(name));
+  area->setGeometry(geometry);
+  area->setFont(PixelFont(MsSansSerif, 11));
+  SetFieldColour(area);
+  // The selection stays visible when the area loses the focus.
+  QPalette p = area->palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+  area->setPalette(p);
+  return area;
+}
+
+QLineEdit* MakeLineEdit(QWidget* parent, const char* name, QRect geometry) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setGeometry(geometry);
+  edit->setFont(PixelFont(Verdana, 11));
+  edit->setValidator(new OneLineValidator(edit));
+  // No silent cut at Qt's default of 32,767 characters; the counter cuts at 255 itself.
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  SetFieldColour(edit);
+  return edit;
+}
+
 }  // namespace
 
 TFZeilomat::TFZeilomat(QWidget* parent) : QWidget(parent) {
@@ -180,87 +246,36 @@ void TFZeilomat::BuildControls() {
   setAutoFillBackground(true);
   SetColour(this, QPalette::Window, BackgroundColour);
 
-  auto groupBox = [this](const char* name, const QString& caption, QRect geometry) {
-    auto* box = new QGroupBox(caption, this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(geometry);
-    // The boxes lie on one another: nothing of a box beneath may show through.
-    box->setAutoFillBackground(true);
-    box->setFont(PixelFont(Verdana, 11));
-    SetTextColour(box, TextColour);
-    return box;
-  };
-  auto label = [](QWidget* parent, const char* name, const QString& text, QPoint at) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->move(at);
-    l->adjustSize();
-    return l;
-  };
-  auto button = [](QWidget* parent, const char* name, QRect geometry, const QString& hint, const char* icon,
-                   QSize iconSize, const QString& caption = {}) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolTip(hint);
-    b->setIcon(QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(icon)));
-    b->setIconSize(iconSize);
-    if (!caption.isEmpty()) {
-      b->setText(caption);
-      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    } else {
-      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
-    return b;
-  };
-  auto textArea = [](QWidget* parent, const char* name, QRect geometry) {
-    auto* area = new TextArea(parent);
-    area->setObjectName(QString::fromLatin1(name));
-    area->setGeometry(geometry);
-    area->setFont(PixelFont(MsSansSerif, 11));
-    SetFieldColour(area);
-    // The selection stays visible when the area loses the focus.
-    QPalette p = area->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
-    area->setPalette(p);
-    return area;
-  };
-  auto lineEdit = [](QWidget* parent, const char* name, QRect geometry) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    edit->setFont(PixelFont(Verdana, 11));
-    edit->setValidator(new OneLineValidator(edit));
-    // No silent cut at Qt's default of 32,767 characters; the counter cuts at 255 itself.
-    edit->setMaxLength(std::numeric_limits<int>::max());
-    SetFieldColour(edit);
-    return edit;
-  };
+  BuildInputBox();
+  BuildOperationBox();
+  BuildOutputBox();
+  BuildInfoBox();
+  BuildDialogs();
+}
 
+void TFZeilomat::BuildInputBox() {
   // Input box.
-  GB1 = groupBox("GB1", QStringLiteral(" Texteingabe : "), {5, 5, 532, 252});
-  MemoIn = textArea(GB1, "MemoIn", {10, 20, 511, 189});
-  SpeedButton3 = button(GB1, "SpeedButton3", {10, 216, 79, 24}, QStringLiteral("Textdatei laden"), "open-file.svg",
+  GB1 = MakeGroupBox(this, "GB1", QStringLiteral(" Texteingabe : "), {5, 5, 532, 252});
+  MemoIn = MakeTextArea(GB1, "MemoIn", {10, 20, 511, 189});
+  SpeedButton3 = MakeButton(GB1, "SpeedButton3", {10, 216, 79, 24}, QStringLiteral("Textdatei laden"), "open-file.svg",
                         {21, 21}, QStringLiteral("from file"));
-  SpeedButton4 = button(GB1, "SpeedButton4", {96, 216, 89, 24},
+  SpeedButton4 = MakeButton(GB1, "SpeedButton4", {96, 216, 89, 24},
                         QStringLiteral("Text aus der Zwischenablage einfügen"), "paste.svg", {21, 21},
                         QStringLiteral("copy from"));
-  SpeedButton7 = button(GB1, "SpeedButton7", {192, 216, 73, 24},
+  SpeedButton7 = MakeButton(GB1, "SpeedButton7", {192, 216, 73, 24},
                         QStringLiteral("Text in der Zwischenablage einfügen"), "copy.svg", {21, 21},
                         QStringLiteral("copy to"));
-  Label3 = label(GB1, "Label3", QStringLiteral("#Zeichen:"), {280, 222});
-  EditCount = lineEdit(GB1, "EditCount", {344, 218, 73, 21});
-  SpeedButton5 = button(GB1, "SpeedButton5", {424, 216, 23, 24},
+  Label3 = MakeLabel(GB1, "Label3", QStringLiteral("#Zeichen:"), {280, 222});
+  EditCount = MakeLineEdit(GB1, "EditCount", {344, 218, 73, 21});
+  SpeedButton5 = MakeButton(GB1, "SpeedButton5", {424, 216, 23, 24},
                         QStringLiteral("Zu zählende Zeichen aus der Zwischenablage einfügen"), "count-paste.svg",
                         {21, 21});
-  LCount = label(GB1, "LCount", QStringLiteral("0 Zeichen"), {456, 222});
+  LCount = MakeLabel(GB1, "LCount", QStringLiteral("0 Zeichen"), {456, 222});
+}
 
+void TFZeilomat::BuildOperationBox() {
   // Operation and parameters.
-  GB2 = groupBox("GB2", QStringLiteral(" Bearbeitungsmethode : "), {5, 269, 532, 116});
+  GB2 = MakeGroupBox(this, "GB2", QStringLiteral(" Bearbeitungsmethode : "), {5, 269, 532, 116});
   CBAuswahl = new QComboBox(GB2);
   CBAuswahl->setObjectName(QStringLiteral("CBAuswahl"));
   CBAuswahl->setGeometry(8, 20, 425, 21);
@@ -279,42 +294,46 @@ void TFZeilomat::BuildControls() {
   CBlettersize->setCursor(Qt::PointingHandCursor);
   CBlettersize->setEnabled(false);
   CBlettersize->hide();
-  SpeedButton2 = button(GB2, "SpeedButton2", {440, 48, 81, 24}, QStringLiteral("Programminfo"), "info.svg", {16, 16});
-  Lab1 = label(GB2, "Lab1", QStringLiteral("Text 1"), {0, 52});
+  SpeedButton2 = MakeButton(GB2, "SpeedButton2", {440, 48, 81, 24}, QStringLiteral("Programminfo"), "info.svg", {16, 16});
+  Lab1 = MakeLabel(GB2, "Lab1", QStringLiteral("Text 1"), {0, 52});
   Lab1->move(256 - Lab1->width(), 52);
   Lab1->hide();
-  Edit1 = lineEdit(GB2, "Edit1", {264, 50, 161, 21});
+  Edit1 = MakeLineEdit(GB2, "Edit1", {264, 50, 161, 21});
   Edit1->setEnabled(false);
   Edit1->hide();
-  SpeedButton1 = button(GB2, "SpeedButton1", {440, 80, 81, 26}, QStringLiteral("Bearbeitung starten"), "run.svg",
+  SpeedButton1 = MakeButton(GB2, "SpeedButton1", {440, 80, 81, 26}, QStringLiteral("Bearbeitung starten"), "run.svg",
                         {21, 21});
-  Lab2 = label(GB2, "Lab2", QStringLiteral("Text 2"), {0, 84});
+  Lab2 = MakeLabel(GB2, "Lab2", QStringLiteral("Text 2"), {0, 84});
   Lab2->move(256 - Lab2->width(), 84);
   Lab2->hide();
-  Edit2 = lineEdit(GB2, "Edit2", {264, 82, 161, 21});
+  Edit2 = MakeLineEdit(GB2, "Edit2", {264, 82, 161, 21});
   Edit2->setEnabled(false);
   Edit2->hide();
+}
 
+void TFZeilomat::BuildOutputBox() {
   // Output box: laid off to the side until FormCreate puts it over the input boxes.
-  GB3 = groupBox("GB3", QStringLiteral(" Textausgabe : "), {553, 5, 532, 380});
-  MemoOut = textArea(GB3, "MemoOut", {10, 20, 511, 317});
-  SpeedButton6 = button(GB3, "SpeedButton6", {10, 344, 24, 24}, QStringLiteral("neuen Text in einer Textdatei speichern"),
+  GB3 = MakeGroupBox(this, "GB3", QStringLiteral(" Textausgabe : "), {553, 5, 532, 380});
+  MemoOut = MakeTextArea(GB3, "MemoOut", {10, 20, 511, 317});
+  SpeedButton6 = MakeButton(GB3, "SpeedButton6", {10, 344, 24, 24}, QStringLiteral("neuen Text in einer Textdatei speichern"),
                         "save.svg", {21, 21});
-  Label1 = label(GB3, "Label1", QStringLiteral("[ESC] drückem um zur Texteingabe zurückzukehren"), {89, 341});
+  Label1 = MakeLabel(GB3, "Label1", QStringLiteral("[ESC] drückem um zur Texteingabe zurückzukehren"), {89, 341});
   Label1->setEnabled(false);
-  Label2 = label(GB3, "Label2", QStringLiteral("( Text wird automatisch in die Zwischenablage kopiert )"), {81, 358});
+  Label2 = MakeLabel(GB3, "Label2", QStringLiteral("( Text wird automatisch in die Zwischenablage kopiert )"), {81, 358});
   Label2->setEnabled(false);
-  SBback = button(GB3, "SBback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg", {20, 16});
+  SBback = MakeButton(GB3, "SBback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg", {20, 16});
   GB3->setEnabled(false);
   GB3->hide();
+}
 
+void TFZeilomat::BuildInfoBox() {
   // Information box, likewise laid below until FormCreate.
-  GBInfo = groupBox("GBInfo", QStringLiteral(" Programminfo :  "), {5, 400, 532, 380});
-  LTimerCount = label(GBInfo, "LTimerCount", QStringLiteral("0"), {32, 24});
+  GBInfo = MakeGroupBox(this, "GBInfo", QStringLiteral(" Programminfo :  "), {5, 400, 532, 380});
+  LTimerCount = MakeLabel(GBInfo, "LTimerCount", QStringLiteral("0"), {32, 24});
   LTimerCount->hide();
   const QFont infoFont = PixelFont(Verdana, 15);
   auto infoLine = [&](const char* name, int top) {
-    QLabel* l = label(GBInfo, name, QString(), {76, top});
+    QLabel* l = MakeLabel(GBInfo, name, QString(), {76, top});
     l->setFont(infoFont);
     SetTextColour(l, InfoLineColour);
     l->hide();
@@ -325,19 +344,21 @@ void TFZeilomat::BuildControls() {
   Li3 = infoLine("Li3", 140);
   Li5 = infoLine("Li5", 204);
   Li6 = infoLine("Li6", 236);
-  SBHP = button(GBInfo, "SBHP", {440, 202, 81, 26}, QStringLiteral("Homepage aufrufen"), "homepage.svg", {21, 21});
+  SBHP = MakeButton(GBInfo, "SBHP", {440, 202, 81, 26}, QStringLiteral("Homepage aufrufen"), "homepage.svg", {21, 21});
   SBHP->hide();
-  SBMail = button(GBInfo, "SBMail", {440, 234, 81, 26}, QStringLiteral("E-Mail senden"), "mail.svg", {21, 21});
+  SBMail = MakeButton(GBInfo, "SBMail", {440, 234, 81, 26}, QStringLiteral("E-Mail senden"), "mail.svg", {21, 21});
   SBMail->hide();
-  LabRel = label(GBInfo, "LabRel", QStringLiteral("Released: ") + QString::fromUtf8(config::ReleaseDate), {12, 356});
+  LabRel = MakeLabel(GBInfo, "LabRel", QStringLiteral("Released: ") + QString::fromUtf8(config::ReleaseDate), {12, 356});
   LabRel->setEnabled(false);
   LabRel->hide();
-  SBInfoback = button(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg",
+  SBInfoback = MakeButton(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg",
                       {20, 16});
   SBInfoback->hide();
   GBInfo->setEnabled(false);
   GBInfo->hide();
+}
 
+void TFZeilomat::BuildDialogs() {
   // Components without a place on the window.
   const QString filters = QStringLiteral("Textdateien (*.txt);;alle Dateien (*.*)");
   OpenDialog = new TextFileDialog(this, QStringLiteral("Textdatei öffnen"), QString(), filters);

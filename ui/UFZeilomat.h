@@ -98,6 +98,11 @@ class TFZeilomat : public QWidget {
 
  private:
   void BuildControls();
+  void BuildInputBox();
+  void BuildOperationBox();
+  void BuildOutputBox();
+  void BuildInfoBox();
+  void BuildDialogs();
   void WireEvents();
   // Sets a right-aligned label's text and keeps its right edge where it was.
   static void SetLabelKeepingRightEdge(QLabel* label, const QString& text);
