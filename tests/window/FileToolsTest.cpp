@@ -26,6 +26,21 @@ using zeilomat::ui::FileError;
 
 namespace {
 
+// The message of the FileError that `step` throws; "no failure" when it throws none.
+template <typename Step>
+QString FileErrorOf(Step&& step) {
+  try {
+    step();
+  } catch (const FileError& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return QStringLiteral("no failure");
+}
+
+}  // namespace
+
+namespace {
+
 QByteArray ReadFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -240,20 +255,11 @@ void FileToolsTest::errorDescriptionsAreGerman() {
 
 void FileToolsTest::vanishedFileMessage() {
   const QString path = Path("gone.txt");
-  try {
-    zeilomat::ui::LoadTextFile(path);
-    QFAIL("no failure");
-  } catch (const FileError& e) {
-    QCOMPARE(QString::fromUtf8(e.what()),
-             QStringLiteral("Datei %1 kann nicht geöffnet werden. Datei oder Verzeichnis nicht gefunden").arg(path));
-  }
+  QCOMPARE(FileErrorOf([&] { zeilomat::ui::LoadTextFile(path); }),
+           QStringLiteral("Datei %1 kann nicht geöffnet werden. Datei oder Verzeichnis nicht gefunden").arg(path));
   // A folder handed to the file layer is refused with the same message.
-  try {
-    zeilomat::ui::LoadTextFile(dir.path());
-    QFAIL("no failure");
-  } catch (const FileError& e) {
-    QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(dir.path())));
-  }
+  QCOMPARE(FileErrorOf([&] { zeilomat::ui::LoadTextFile(dir.path()); }),
+           QStringLiteral("Datei %1 kann nicht geöffnet werden. Ist ein Verzeichnis").arg(dir.path()));
 }
 
 void FileToolsTest::tooLargeForTheInputArea() {
@@ -268,13 +274,8 @@ void FileToolsTest::tooLargeForTheInputArea() {
   const QString path = Path("big.txt");
   for (const Case& c : cases) {
     WriteFile(path, c.bytes);
-    bool refused = false;
-    try {
-      zeilomat::ui::LoadTextFile(path, 100);
-    } catch (const FileError& e) {
-      refused = QString::fromUtf8(e.what()) == QStringLiteral("Text überschreitet Memo-Kapazität");
-    }
-    QCOMPARE(refused, !c.fits);
+    const QString message = FileErrorOf([&] { zeilomat::ui::LoadTextFile(path, 100); });
+    QCOMPARE(message, c.fits ? QStringLiteral("no failure") : QStringLiteral("Text überschreitet Memo-Kapazität"));
   }
   // In the window: the box, and the input as it was.
   WriteFile(path, QByteArray(zeilomat::ui::MemoCapacity + 1, 'z'));
@@ -297,12 +298,8 @@ void FileToolsTest::tooLargeForTheInputArea() {
 void FileToolsTest::saveOntoAPipeIsRefused() {
   const QString path = Path("rohr");
   QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-  try {
-    zeilomat::ui::SaveTextFile(path, "x\r\n");
-    QFAIL("no failure");
-  } catch (const FileError& e) {
-    QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Keine gewöhnliche Datei").arg(path));
-  }
+  QCOMPARE(FileErrorOf([&] { zeilomat::ui::SaveTextFile(path, "x\r\n"); }),
+           QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Keine gewöhnliche Datei").arg(path));
   QVERIFY(!QFileInfo(path).isFile() && QFileInfo::exists(path));
 }
 
@@ -343,13 +340,8 @@ void FileToolsTest::failedWriteKeepsOldFile() {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::string message = "no failure";
-    try {
-      zeilomat::ui::SaveTextFile(path, big);
-    } catch (const FileError& e) {
-      message = e.what();
-    }
-    (void)!write(fds[1], message.data(), message.size());
+    const QByteArray message = FileErrorOf([&] { zeilomat::ui::SaveTextFile(path, big); }).toUtf8();
+    (void)!write(fds[1], message.data(), static_cast<std::size_t>(message.size()));
     _exit(0);
   }
   close(fds[1]);

@@ -62,13 +62,13 @@ class InfoViewTest : public QObject {
 };
 
 bool InfoViewTest::Find(TFZeilomat& w, Info& info) {
-  info.counter = w.findChild<QLabel*>(QStringLiteral("LTimerCount"));
-  info.timer = w.findChild<QTimer*>(QStringLiteral("Timer1"));
-  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) info.lines << w.findChild<QLabel*>(QString::fromLatin1(name));
-  info.release = w.findChild<QLabel*>(QStringLiteral("LabRel"));
-  info.homepage = w.findChild<QToolButton*>(QStringLiteral("SBHP"));
-  info.mail = w.findChild<QToolButton*>(QStringLiteral("SBMail"));
-  info.back = w.findChild<QToolButton*>(QStringLiteral("SBInfoback"));
+  info.counter = Control<QLabel>(w, "LTimerCount");
+  info.timer = Control<QTimer>(w, "Timer1");
+  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) info.lines << Control<QLabel>(w, name);
+  info.release = Control<QLabel>(w, "LabRel");
+  info.homepage = Control<QToolButton>(w, "SBHP");
+  info.mail = Control<QToolButton>(w, "SBMail");
+  info.back = Control<QToolButton>(w, "SBInfoback");
   return info.counter && info.timer && !info.lines.contains(nullptr) && info.release && info.homepage && info.mail &&
          info.back;
 }
@@ -148,7 +148,7 @@ void InfoViewTest::secondVisitShowsFinishedPage() {
   QVERIFY(Find(w, info));
   FinishAnimation(w, info);
   QTest::mouseClick(info.back, Qt::LeftButton);
-  QVERIFY(w.findChild<QWidget*>(QStringLiteral("GBInfo"))->isHidden());
+  QVERIFY(Control<QWidget>(w, "GBInfo")->isHidden());
   w.SpeedButton2Click();
   QVERIFY2(!info.timer->isActive(), "the animation runs once per program run");
   QCOMPARE(info.lines[0]->text(), QStringLiteral("ZeiLo-Matik"));
@@ -202,7 +202,7 @@ void InfoViewTest::realTimerRunsTheWholeAnimationOnce() {
   TFZeilomat& w = shown.window;
   Info info;
   QVERIFY(Find(w, info));
-  QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(w, "SpeedButton2"), Qt::LeftButton);
   QCOMPARE(info.timer->interval(), 60);
   QTRY_VERIFY_WITH_TIMEOUT(!info.back->isHidden(), 20000);
   QTRY_COMPARE_WITH_TIMEOUT(info.counter->text(), QStringLiteral("_"), 2000);

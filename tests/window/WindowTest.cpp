@@ -32,8 +32,7 @@ struct ViewState {
 void ExpectView(TFZeilomat& w, ViewState v, const char* where) {
   const std::pair<const char*, bool> boxes[] = {{"GB1", v.gb1}, {"GB2", v.gb2}, {"GB3", v.gb3}, {"GBInfo", v.info}};
   for (auto [name, on] : boxes) {
-    auto* box = w.findChild<QGroupBox*>(QString::fromLatin1(name));
-    QVERIFY2(box, name);
+    auto* box = Control<QGroupBox>(w, name);
     QVERIFY2(Shown(box) == on, qPrintable(QStringLiteral("%1: %2 shown").arg(where, name)));
     QVERIFY2(box->isEnabled() == on, qPrintable(QStringLiteral("%1: %2 enabled").arg(where, name)));
   }
@@ -157,7 +156,7 @@ void WindowTest::firstState() {
   FIND(QLabel, count, w, "LTimerCount");
   QVERIFY(!Shown(count));
   for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) {
-    auto* line = w.findChild<QLabel*>(QString::fromLatin1(name));
+    auto* line = Control<QLabel>(w, name);
     QVERIFY2(line && line->text().isEmpty() && !Shown(line), name);
   }
   FIND(QTimer, timer, w, "Timer1");
@@ -192,20 +191,30 @@ void WindowTest::operationList() {
 
 void WindowTest::panel_data() {
   QTest::addColumn<int>("index");
-  QTest::addColumn<QString>("controls");  // which of Lab1 Edit1 Lab2 Edit2 CBlettersize show
+  QTest::addColumn<bool>("text1");      // Lab1 and Edit1 shown
+  QTest::addColumn<bool>("text2");      // Lab2 and Edit2 shown
+  QTest::addColumn<bool>("matchCase");  // CBlettersize shown
   QTest::addColumn<QString>("label1");
   QTest::addColumn<QString>("label2");
-  const char* shown[19] = {"11000", "11000", "11110", "11110", "11000", "11000", "11110", "11110", "11000", "11000",
-                           "11111", "11111", "11000", "00000", "00000", "00000", "00000", "11001", "11001"};
+  struct Fields {
+    bool text1, text2, matchCase;
+  };
+  constexpr Fields One{true, false, false}, Two{true, true, false}, TwoAndCase{true, true, true},
+      None{false, false, false}, OneAndCase{true, false, true};
+  const Fields shown[19] = {One, One, Two, Two, One, One, Two, Two, One, One,
+                            TwoAndCase, TwoAndCase, One, None, None, None, None, OneAndCase, OneAndCase};
   for (int i = 0; i < 19; ++i) {
     const auto& op = OperationCatalogue[static_cast<std::size_t>(i)];
-    QTest::newRow(op.Name.data()) << i << QString::fromLatin1(shown[i]) << Caption(op.Label1) << Caption(op.Label2);
+    const Fields f = shown[i];
+    QTest::newRow(op.Name.data()) << i << f.text1 << f.text2 << f.matchCase << Caption(op.Label1) << Caption(op.Label2);
   }
 }
 
 void WindowTest::panel() {
   QFETCH(int, index);
-  QFETCH(QString, controls);
+  QFETCH(bool, text1);
+  QFETCH(bool, text2);
+  QFETCH(bool, matchCase);
   QFETCH(QString, label1);
   QFETCH(QString, label2);
   ShownWindow shown;
@@ -215,21 +224,20 @@ void WindowTest::panel() {
   for (int pick : {10, index}) {
     ChooseOperation(list, pick);
   }
-  const char* names[] = {"Lab1", "Edit1", "Lab2", "Edit2", "CBlettersize"};
-  for (int i = 0; i < 5; ++i) {
-    auto* c = w.findChild<QWidget*>(QString::fromLatin1(names[i]));
-    QVERIFY(c);
-    const bool on = controls[i] == QLatin1Char('1');
-    QVERIFY2(Shown(c) == on && c->isEnabledTo(c->parentWidget()) == on, names[i]);
+  const std::pair<const char*, bool> controls[] = {
+      {"Lab1", text1}, {"Edit1", text1}, {"Lab2", text2}, {"Edit2", text2}, {"CBlettersize", matchCase}};
+  for (const auto& [name, on] : controls) {
+    auto* c = Control<QWidget>(w, name);
+    QVERIFY2(Shown(c) == on && c->isEnabledTo(c->parentWidget()) == on, name);
   }
   FIND(QLabel, lab1, w, "Lab1");
   FIND(QLabel, lab2, w, "Lab2");
-  if (controls[0] == QLatin1Char('1')) {
+  if (text1) {
     QCOMPARE(lab1->text(), label1);
     QCOMPARE(lab1->geometry().right() + 1, 256);
     QCOMPARE(lab1->size(), lab1->sizeHint());
   }
-  if (controls[2] == QLatin1Char('1')) {
+  if (text2) {
     QCOMPARE(lab2->text(), label2);
     QCOMPARE(lab2->geometry().right() + 1, 256);
   }
@@ -276,7 +284,7 @@ void WindowTest::refusedRunShowsMessageThenEmptyOutput() {
         text = box->text();
         icon = box->icon();
         buttons = static_cast<int>(box->buttons().size());
-        outputShownDuringBox = !w.findChild<QGroupBox*>(QStringLiteral("GB3"))->isHidden();
+        outputShownDuringBox = !Control<QGroupBox>(w, "GB3")->isHidden();
         QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
         box->buttons().first()->click();
       },
@@ -376,7 +384,7 @@ void WindowTest::infoViewAndBack() {
   QTest::mouseClick(info, Qt::LeftButton);
   ExpectView(w, InfoView, "info");
   QVERIFY(timer->isActive());
-  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) QVERIFY(Shown(w.findChild<QLabel*>(QString::fromLatin1(name))));
+  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) QVERIFY(Shown(Control<QLabel>(w, name)));
   QVERIFY(!Shown(back));
   w.SBInfobackClick();
   ExpectView(w, InputView, "back from info");

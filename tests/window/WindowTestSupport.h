@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "TextArea.h"
@@ -25,6 +26,15 @@ inline QString AreaText(const TextArea* area) { return area->toPlainText().repla
 #define FIND(Type, var, window, name)                     \
   auto* var = (window).findChild<Type*>(QStringLiteral(name)); \
   QVERIFY2(var != nullptr, "no control named " name)
+
+// The same for use inside an expression: a missing control ends the test with its name (Qt Test
+// reports the exception as the test's failure).
+template <typename T>
+T* Control(QObject& parent, const char* name) {
+  T* c = parent.findChild<T*>(QString::fromLatin1(name));
+  if (!c) throw std::runtime_error(std::string("no control named ") + name);
+  return c;
+}
 
 // Runs `answer` on the next modal widget of type T as soon as it is open (the box or dialog of a
 // handler that is about to block in exec()). `seen` tells afterwards whether one came. Delete the
