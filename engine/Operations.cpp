@@ -7,292 +7,24 @@
 #include <cstring>
 
 #include "ByteSearch.h"
+#include "CaseMaps.h"
 #include "Locale.h"
+#include "OutputWriter.h"
 #include "Parallel.h"
 #include "TextPrimitives.h"
 
 namespace zeilomat {
 
-using R = ParamRole;
 using K = OperationKind;
-
-// Captions and labels are code page 1252 bytes (\xD6 = Ö, \xDC = Ü, \xF6 = ö, \xFC = ü).
-const std::array<OperationInfo, OperationCount> OperationCatalogue = {{
-    {K::DeleteCharsAtStart, "DeleteCharsAtStart", "#Zeichen am ANFANG jeder Zeile L\xD6SCHEN", R::Number, R::None,
-     false, "Anzahl der zu l\xF6schenden Zeichen:", ""},
-    {K::DeleteCharsAtEnd, "DeleteCharsAtEnd", "#Zeichen am ENDE jeder Zeile L\xD6SCHEN", R::Number, R::None, false,
-     "Anzahl der zu l\xF6schenden Zeichen:", ""},
-    {K::DeleteCharsBeforeChar, "DeleteCharsBeforeChar", " #Zeichen VOR einem bestimmten Zeichen L\xD6SCHEN",
-     R::Number, R::OneChar, false, "Anzahl der zu l\xF6schenden Zeichen:", ".. direkt vor diesem Zeichen l\xF6schen:"},
-    {K::DeleteCharsAfterChar, "DeleteCharsAfterChar", " #Zeichen NACH einem bestimmten Zeichen L\xD6SCHEN",
-     R::Number, R::OneChar, false, "Anzahl der zu l\xF6schenden Zeichen:",
-     ".. direkt nach diesem Zeichen l\xF6schen:"},
-    {K::InsertAtStart, "InsertAtStart", "Zeichenkette am ANFANG jeder Zeile EINF\xDCGEN", R::Text, R::None, false,
-     "einzuf\xFCgende Zeichenkette:", ""},
-    {K::InsertAtEnd, "InsertAtEnd", "Zeichenkette am ENDE jeder Zeile EINF\xDCGEN", R::Text, R::None, false,
-     "einzuf\xFCgende Zeichenkette:", ""},
-    {K::InsertBeforeChar, "InsertBeforeChar", " Zeichenkette VOR einem bestimmten Zeichen EINF\xDCGEN", R::Text,
-     R::OneChar, false, "Zeichenkette:", "vor diesen Zeichen einf\xFCgen:"},
-    {K::InsertAfterChar, "InsertAfterChar", " Zeichenkette NACH einem bestimmten Zeichen EINF\xDCGEN", R::Text,
-     R::OneChar, false, "Zeichenkette:", "nach diesen Zeichen einf\xFCgen:"},
-    {K::DeleteAllBeforeChar, "DeleteAllBeforeChar", "Zeichenkette VOR einem bestimmten Zeichen L\xD6SCHEN",
-     R::OneChar, R::None, false, "alles vor diesem Zeichen l\xF6schen:", ""},
-    {K::DeleteAllAfterChar, "DeleteAllAfterChar", "Zeichenkette NACH einem bestimmten Zeichen L\xD6SCHEN",
-     R::OneChar, R::None, false, "alles nach diesem Zeichen l\xF6schen:", ""},
-    {K::ReplaceOncePerLine, "ReplaceOncePerLine", " Zeichenkette ersetzen (einmal pro Zeile)", R::Text, R::Text,
-     true, "(alte) Zeichenkette:", "ersetzen durch (neue) Zeichenkette:"},
-    {K::ReplaceAll, "ReplaceAll", " Zeichenkette ersetzen (immer)", R::Text, R::Text, true,
-     "(alte) Zeichenkette:", "ersetzen durch (neue) Zeichenkette:"},
-    {K::NumberLines, "NumberLines", "Zeilen nummerieren (1,2,3,...)", R::Text, R::None, false, "Trennzeichen:", ""},
-    {K::ToUpperCase, "ToUpperCase", " in GROSSBUCHSTABEN umwandeln", R::None, R::None, false, "", ""},
-    {K::ToLowerCase, "ToLowerCase", " in kleinbuchstaben umwandeln", R::None, R::None, false, "", ""},
-    {K::CapitalizeWords, "CapitalizeWords", "bei jedem Wort den 1. [B]uchstaben GROSS schreiben", R::None, R::None,
-     false, "", ""},
-    {K::SortLines, "SortLines", " Zeilen alphabetisch sortieren  (a,b,c,...)", R::None, R::None, false, "", ""},
-    {K::DeleteLinesContaining, "DeleteLinesContaining", "Zeilen l\xF6schen, die folgende Zeichenkette BEINHALTEN",
-     R::Text, R::None, true, "enthaltene Zeichenkette:", ""},
-    {K::DeleteLinesNotContaining, "DeleteLinesNotContaining",
-     "Zeilen l\xF6schen, die folgende Zeichenkette NICHT BEINHALTEN", R::Text, R::None, true,
-     "enthaltene Zeichenkette:", ""},
-}};
+using namespace detail;
 
 namespace {
-
-std::size_t TotalBytes(std::span<const std::string_view> lines) {
-  std::size_t total = 0;
-  for (auto line : lines) total += line.size();
-  return total;
-}
-
-inline const char* EndOf(std::string_view s) { return s.data() + s.size(); }
 
 // Position (0-based) of the first `c` in line, or npos.
 inline std::size_t FindChar(std::string_view line, char c) {
   if (line.empty()) return std::string_view::npos;
   const void* hit = std::memchr(line.data(), c, line.size());
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : std::string_view::npos;
-}
-
-// Writes the output into space made once for a bound of its size: no capacity check per piece.
-class Writer {
- public:
-  Writer(LineList& out, std::size_t bytes, std::size_t lines)
-      : out_(out), space_(out.Prepare(bytes, lines)), q_(space_.text), e_(space_.ends) {}
-  void Put(const char* s, std::size_t n) {
-    // Most pieces are short: fixed-size moves that overlap beat a call to memcpy.
-    if (n >= 8 && n <= 16) {
-      std::memcpy(q_, s, 8);
-      std::memcpy(q_ + n - 8, s + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(q_, s, 4);
-      std::memcpy(q_ + n - 4, s + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-      q_[0] = s[0];
-      q_[n / 2] = s[n / 2];
-      q_[n - 1] = s[n - 1];
-    } else if (n > 16) {
-      std::memcpy(q_, s, n);
-    }
-    q_ += n;
-  }
-  void Put(std::string_view s) { Put(s.data(), s.size()); }
-  char* Raw(std::size_t n) {
-    char* at = q_;
-    q_ += n;
-    return at;
-  }
-  void Break() {
-    q_[0] = '\r';
-    q_[1] = '\n';
-    q_ += 2;
-  }
-  void EndLine() {
-    Break();
-    *e_++ = Offset();
-  }
-  // Records the end of a line that was copied as part of a larger block.
-  void MarkEnd(std::size_t offset) { *e_++ = offset; }
-  std::size_t Offset() const { return static_cast<std::size_t>(q_ - space_.base); }
-  void Finish() { out_.Commit(q_, e_); }
-
- private:
-  LineList& out_;
-  LineList::Space space_;
-  char* q_;
-  std::size_t* e_;
-};
-
-// Applies rule(line, writer) to every line; each rule writes exactly one line without its break.
-// `bytes` bounds the output without the line breaks.
-template <typename Rule>
-LineList MapLines(std::span<const std::string_view> lines, std::size_t bytes, Rule rule) {
-  LineList out;
-  Writer w(out, bytes + 2 * lines.size(), lines.size());
-  for (auto line : lines) {
-    rule(line, w);
-    w.EndLine();
-  }
-  w.Finish();
-  return out;
-}
-
-// Calls f(a, b) for each run of lines [a, b) that lie back to back in one buffer with CR LF
-// between them, as the line model leaves them: a run is searched and copied as one piece, and a
-// match cannot reach into the breaks of a pattern that cannot match CR or LF. With join false
-// every line is a run of its own.
-template <typename F>
-void ForEachRun(std::span<const std::string_view> lines, bool join, F f) {
-  std::size_t a = 0;
-  while (a < lines.size()) {
-    std::size_t b = a + 1;
-    while (join && b < lines.size()) {
-      const char* end = EndOf(lines[b - 1]);
-      if (!end || reinterpret_cast<std::uintptr_t>(lines[b].data()) != reinterpret_cast<std::uintptr_t>(end) + 2 ||
-          end[0] != '\r' || end[1] != '\n')
-        break;
-      ++b;
-    }
-    f(a, b);
-    a = b;
-  }
-}
-
-// Copies lines [a, b) of one run as one block, each followed by its break.
-void CopyBlock(std::span<const std::string_view> lines, std::size_t a, std::size_t b, Writer& w) {
-  const char* src = lines[a].data();
-  const std::size_t at = w.Offset();
-  w.Put(src, static_cast<std::size_t>(EndOf(lines[b - 1]) - src));
-  for (std::size_t k = a; k < b; ++k) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[k]) - src) + 2);
-  w.Break();
-}
-
-// Byte maps that keep CR and LF and give a line's first byte unchanged can run over whole runs.
-template <typename BlockMap>
-LineList MapRuns(std::span<const std::string_view> lines, BlockMap map) {
-  LineList out;
-  Writer w(out, TotalBytes(lines) + 2 * lines.size(), lines.size());
-  ForEachRun(lines, true, [&](std::size_t a, std::size_t b) {
-    const char* src = lines[a].data();
-    const auto len = static_cast<std::size_t>(EndOf(lines[b - 1]) - src);
-    const std::size_t at = w.Offset();
-    if (len) map(src, len, w.Raw(len));
-    for (std::size_t k = a; k < b; ++k) w.MarkEnd(at + static_cast<std::size_t>(EndOf(lines[k]) - src) + 2);
-    w.Break();
-  });
-  w.Finish();
-  return out;
-}
-
-#if ZEILOMAT_SIMD_X86
-// (c - From) < 26 unsigned, as a signed compare after moving the range to the bottom.
-template <char From>
-__attribute__((target("avx2"))) std::size_t MapAsciiCaseAvx2(const char* src, std::size_t n, char* dst) {
-  const __m256i shift = _mm256_set1_epi8(static_cast<char>(128 - From));
-  const __m256i limit = _mm256_set1_epi8(static_cast<char>(-128 + 26));
-  const __m256i bit = _mm256_set1_epi8(32);
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)), bit);
-    const __m256i r = From == 'a' ? _mm256_sub_epi8(v, letter) : _mm256_add_epi8(v, letter);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
-  }
-  return i;
-}
-#endif
-
-// a-z to A-Z (from 'a', by -32) or A-Z to a-z (from 'A', by +32), many bytes at a time.
-template <char From>
-void MapAsciiCase(const char* src, std::size_t n, char* dst) {
-  std::size_t i = 0;
-#if ZEILOMAT_SIMD_X86
-  if (CpuHasAvx2()) i = MapAsciiCaseAvx2<From>(src, n, dst);
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - From));
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i bit = _mm_set1_epi8(32);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i letter = _mm_and_si128(_mm_cmplt_epi8(_mm_add_epi8(v, shift), limit), bit);
-    const __m128i r = From == 'a' ? _mm_sub_epi8(v, letter) : _mm_add_epi8(v, letter);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
-  }
-#endif
-  for (; i < n; ++i) dst[i] = From == 'a' ? UpperAsciiChar(src[i]) : LowerAsciiChar(src[i]);
-}
-
-const std::array<bool, 256>& SeparatorTable() {
-  static const auto table = [] {
-    std::array<bool, 256> t{};
-    for (char c : WordSeparators) t[static_cast<unsigned char>(c)] = true;
-    return t;
-  }();
-  return table;
-}
-
-// The separator set as two 16-entry tables for a nibble lookup: each distinct high nibble of a
-// separator gets a bit, and a byte is a separator exactly when the bit of its high nibble is set
-// in the entry of its low nibble.
-struct NibbleSet {
-  std::array<unsigned char, 16> high{}, low{};
-};
-constexpr NibbleSet SeparatorNibbles() {
-  NibbleSet set;
-  int bits = 0;
-  for (char c : WordSeparators) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!set.high[u >> 4]) set.high[u >> 4] = static_cast<unsigned char>(1u << bits++);
-    set.low[u & 15] = static_cast<unsigned char>(set.low[u & 15] | set.high[u >> 4]);
-  }
-  return set;
-}
-constexpr NibbleSet kSeparatorNibbles = SeparatorNibbles();
-static_assert(kSeparatorNibbles.high[8] == 0 && kSeparatorNibbles.high[15] == 0, "separators are ASCII");
-
-#if ZEILOMAT_SIMD_X86
-__attribute__((target("avx2"))) std::size_t CapitalizeAvx2(const char* src, std::size_t n, char* dst, std::size_t j) {
-  const auto& t = kSeparatorNibbles;
-  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.high.data())));
-  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.low.data())));
-  const __m256i nibble = _mm256_set1_epi8(15);
-  const __m256i shift = _mm256_set1_epi8(static_cast<char>(128 - 'a'));
-  const __m256i limit = _mm256_set1_epi8(static_cast<char>(-128 + 26));
-  const __m256i bit = _mm256_set1_epi8(32);
-  for (; j + 32 <= n; j += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
-    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j - 1));
-    const __m256i classes =
-        _mm256_and_si256(_mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(prev, 4), nibble)),
-                         _mm256_shuffle_epi8(low, _mm256_and_si256(prev, nibble)));
-    const __m256i notSeparator = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
-    const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)), bit);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_sub_epi8(v, _mm256_andnot_si256(notSeparator, lower)));
-  }
-  return j;
-}
-#endif
-
-// Raises a-z after a word separator; the first byte has no predecessor and stays.
-void CapitalizeBlock(const char* src, std::size_t n, char* dst) {
-  const auto& isSeparator = SeparatorTable();
-  dst[0] = src[0];
-  std::size_t j = 1;
-#if ZEILOMAT_SIMD_X86
-  if (CpuHasAvx2()) j = CapitalizeAvx2(src, n, dst, j);
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i bit = _mm_set1_epi8(32);
-  for (; j + 16 <= n; j += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j - 1));
-    __m128i sep = _mm_cmpeq_epi8(prev, _mm_set1_epi8(WordSeparators[0]));
-    for (std::size_t s = 1; s < WordSeparators.size(); ++s)
-      sep = _mm_or_si128(sep, _mm_cmpeq_epi8(prev, _mm_set1_epi8(WordSeparators[s])));
-    const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
-                     _mm_sub_epi8(v, _mm_and_si128(_mm_and_si128(sep, lower), bit)));
-  }
-#endif
-  for (; j < n; ++j) dst[j] = isSeparator[static_cast<unsigned char>(src[j - 1])] ? UpperAsciiChar(src[j]) : src[j];
 }
 
 const FoldTable& LowerAsciiTable() {
@@ -566,9 +298,9 @@ LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, con
     case K::NumberLines:
       return NumberLines(lines, t1, firstLineNumber);
     case K::ToUpperCase:
-      return MapRuns(lines, MapAsciiCase<'a'>);
+      return MapRuns(lines, UpperAsciiBlock);
     case K::ToLowerCase:
-      return MapRuns(lines, MapAsciiCase<'A'>);
+      return MapRuns(lines, LowerAsciiBlock);
     case K::CapitalizeWords:
       return MapRuns(lines, CapitalizeBlock);
     case K::SortLines:
