@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <array>
 
 #include "InfoSchedule.h"
 #include "WindowTestSupport.h"
@@ -53,11 +54,11 @@ class InfoViewTest : public QObject {
   static void Tick(TFZeilomat& w, int times) {
     for (int i = 0; i < times; ++i) w.Timer1Timer();
   }
-  // Opens the view and drives its 140 ticks at once.
+  // Opens the view and drives its ticks at once, as many as the configured texts take.
   static void FinishAnimation(TFZeilomat& w, Info& info) {
     w.SpeedButton2Click();
     info.timer->stop();
-    Tick(w, 140);
+    for (int i = 0; i < 100000 && info.counter->text() != QLatin1String("_"); ++i) w.Timer1Timer();
   }
 };
 
@@ -92,11 +93,27 @@ void InfoViewTest::scheduleFollowsTheRule() {
   QCOMPARE((QList<int>{s.ReleaseTick(), s.HomepageTick(), s.MailTick(), s.BackTick(), s.FinalTick()}), reveals);
 }
 
+// The lines of the configured texts, so that a packager's own author or addresses keep the
+// checkpoints right; the schedule's rule itself is held to fixed numbers above.
+std::array<QString, 5> ConfiguredLines() {
+  using namespace zeilomat::config;
+  return {QStringLiteral("ZeiLo-Matik"), QStringLiteral("Version ") + QString::fromUtf8(Version),
+          QStringLiteral("programmiert von ") + QString::fromUtf8(AuthorName),
+          QStringLiteral("Homepage: ") + QString::fromUtf8(HomepageAddress),
+          QStringLiteral("E-Mail: ") + QString::fromUtf8(MailAddress)};
+}
+
+InfoSchedule ConfiguredSchedule() {
+  std::array<int, 5> lengths{};
+  const std::array<QString, 5> lines = ConfiguredLines();
+  for (std::size_t i = 0; i < 5; ++i) lengths[i] = static_cast<int>(lines[i].size());
+  return InfoSchedule::For(lengths);
+}
+
 void InfoViewTest::animationByTicks() {
-  // The standard configuration, so that the ticks can be checked against the fixed table.
-  QCOMPARE(QString::fromUtf8(zeilomat::config::AuthorName).size(), 15);
-  QCOMPARE(QString::fromUtf8(zeilomat::config::HomepageAddress).size(), 20);
-  QCOMPARE(QString::fromUtf8(zeilomat::config::MailAddress).size(), 23);
+  const std::array<QString, 5> texts = ConfiguredLines();
+  const InfoSchedule s = ConfiguredSchedule();
+  const std::array<int, 5>& lengths = s.length;
   ShownWindow shown;
   TFZeilomat& w = shown.window;
   Info info;
@@ -107,36 +124,41 @@ void InfoViewTest::animationByTicks() {
   for (QLabel* line : info.lines) QVERIFY(!line->isHidden() && line->text().isEmpty());
   QCOMPARE(info.counter->text(), QStringLiteral("0"));
 
-  Tick(w, 11);
-  QCOMPARE(info.lines[0]->text(), QStringLiteral("ZeiLo-Matik"));
-  QCOMPARE(info.counter->text(), QStringLiteral("11"));
+  int done = 0;  // ticks so far
+  auto tickTo = [&](int tick) {
+    Tick(w, tick - done);
+    done = tick;
+  };
+  tickTo(lengths[0]);
+  QCOMPARE(info.lines[0]->text(), texts[0]);
+  QCOMPARE(info.counter->text(), QString::number(lengths[0]));
   QCOMPARE(info.lines[0]->x(), 76);
   QCOMPARE(info.lines[0]->size(), info.lines[0]->sizeHint());
-  Tick(w, 3);
+  tickTo(s.start[1]);
   QVERIFY(info.lines[1]->text().isEmpty());
-  Tick(w, 1);  // the 15th tick
-  QCOMPARE(info.lines[1]->text(), QStringLiteral("V"));
-  Tick(w, 114);  // ticks 15 to 128 done
-  QCOMPARE(info.lines[4]->text(), QStringLiteral("E-Mail: ") + QString::fromUtf8(zeilomat::config::MailAddress));
+  tickTo(s.start[1] + 1);  // the tick that types the second line's first character
+  QCOMPARE(info.lines[1]->text(), texts[1].left(1));
+  tickTo(s.ReleaseTick());  // every line typed
+  QCOMPARE(info.lines[4]->text(), texts[4]);
   QVERIFY(info.release->isHidden());
-  Tick(w, 1);
+  tickTo(s.ReleaseTick() + 1);
   QVERIFY(!info.release->isHidden());
-  Tick(w, 3);
+  tickTo(s.HomepageTick() + 1);
   QVERIFY(!info.homepage->isHidden());
   QVERIFY(info.mail->isHidden());
-  Tick(w, 3);
+  tickTo(s.MailTick() + 1);
   QVERIFY(!info.mail->isHidden());
-  Tick(w, 2);
-  QVERIFY2(info.back->isHidden(), "not visible before tick 138");
-  QCOMPARE(info.counter->text(), QStringLiteral("138"));
-  Tick(w, 1);
+  tickTo(s.BackTick());
+  QVERIFY2(info.back->isHidden(), "not visible before its tick");
+  QCOMPARE(info.counter->text(), QString::number(s.BackTick()));
+  tickTo(s.BackTick() + 1);
   QVERIFY(!info.back->isHidden());
   info.timer->start();
-  Tick(w, 1);
+  tickTo(s.FinalTick() + 1);
   QCOMPARE(info.counter->text(), QStringLiteral("_"));
   QVERIFY(!info.timer->isActive());
-  QCOMPARE(info.lines[2]->text(), QStringLiteral("programmiert von ") + QString::fromUtf8(zeilomat::config::AuthorName));
-  QCOMPARE(info.lines[3]->text(), QStringLiteral("Homepage: ") + QString::fromUtf8(zeilomat::config::HomepageAddress));
+  QCOMPARE(info.lines[2]->text(), texts[2]);
+  QCOMPARE(info.lines[3]->text(), texts[3]);
   Tick(w, 1);  // a stray tick after the end changes nothing
   QCOMPARE(info.counter->text(), QStringLiteral("_"));
 }
@@ -163,7 +185,7 @@ void InfoViewTest::ticksRunWhileABoxIsOpen() {
   QVERIFY(Find(w, info));
   info.timer->setInterval(1);
   w.SpeedButton2Click();
-  Tick(w, 138);
+  Tick(w, ConfiguredSchedule().BackTick());
   w.SBInfobackClick();
   QVERIFY2(info.timer->isActive(), "leaving the view does not stop the timer");
   // A refused run's message box is open while the last ticks are due.
