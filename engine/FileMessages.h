@@ -2,10 +2,24 @@
 // The German texts of file failures, shared by both front ends. Unlike engine text these are UTF-8:
 // they are shown to a person, with paths as the system spells them.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace zeilomat {
+
+// A failure with its German message for the person using the program (UTF-8), shown as it is:
+// in the window's error box, on the command line's standard error.
+class UserError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be opened, read or written. The one type both front ends throw.
+class FileError : public UserError {
+ public:
+  using UserError::UserError;
+};
 
 inline constexpr std::string_view MsgStreamWrite = "Stream-Schreibfehler";
 inline constexpr std::string_view MsgOutOfMemory = "Zu wenig Arbeitsspeicher";

@@ -39,6 +39,23 @@ const FoldTable& LowerAsciiTable() {
 // Runs may be searched whole only when no match can take in a line break.
 bool MayJoinRuns(const PatternSearch& search) { return !search.CanMatch('\r') && !search.CanMatch('\n'); }
 
+// The rules, one per kind and in the catalogue's order. Each gets its parameters decoded from
+// fields that CheckParams accepted.
+
+LineList DeleteCharsAtStart(std::span<const std::string_view> lines, std::int64_t count) {
+  return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+    const auto len = static_cast<std::int64_t>(line.size());
+    o.Put(SubView(line, count + 1, len - count));
+  });
+}
+
+LineList DeleteCharsAtEnd(std::span<const std::string_view> lines, std::int64_t count) {
+  return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+    const auto len = static_cast<std::int64_t>(line.size());
+    o.Put(SubView(line, 1, len - count));
+  });
+}
+
 // Kinds 2 and 3 evaluated in 64-bit so that no count overflows. A negative count repeats up to
 // |n| - 1 bytes of a line, so the bound then is twice the input.
 std::size_t AnchorCountBound(std::span<const std::string_view> lines, std::int64_t n) {
@@ -67,6 +84,59 @@ LineList DeleteCharsAfterChar(std::span<const std::string_view> lines, std::int6
   });
 }
 
+LineList InsertAtStart(std::span<const std::string_view> lines, std::string_view text) {
+  return MapLines(lines, TotalBytes(lines) + lines.size() * text.size(), [&](std::string_view line, Writer& o) {
+    o.Put(text);
+    o.Put(line);
+  });
+}
+
+LineList InsertAtEnd(std::span<const std::string_view> lines, std::string_view text) {
+  return MapLines(lines, TotalBytes(lines) + lines.size() * text.size(), [&](std::string_view line, Writer& o) {
+    o.Put(line);
+    o.Put(text);
+  });
+}
+
+// Inserts text `shift` bytes after the first anchor of each line (0: before it, 1: after it).
+LineList InsertAtAnchor(std::span<const std::string_view> lines, std::string_view text, char anchor,
+                        std::size_t shift) {
+  return MapLines(lines, TotalBytes(lines) + lines.size() * text.size(), [&](std::string_view line, Writer& o) {
+    const std::size_t at = FindChar(line, anchor);
+    // A line without the anchor gets the text in front (the insert point falls to position 1).
+    const std::size_t cut = at == std::string_view::npos ? 0 : at + shift;
+    o.Put(line.substr(0, cut));
+    o.Put(text);
+    o.Put(line.substr(cut));
+  });
+}
+
+LineList InsertBeforeChar(std::span<const std::string_view> lines, std::string_view text, char anchor) {
+  return InsertAtAnchor(lines, text, anchor, 0);
+}
+
+LineList InsertAfterChar(std::span<const std::string_view> lines, std::string_view text, char anchor) {
+  return InsertAtAnchor(lines, text, anchor, 1);
+}
+
+// Keeps of each line the part behind its first anchor (before) or up to and with it; a line
+// without the anchor stays whole.
+LineList DeleteAllAroundChar(std::span<const std::string_view> lines, char anchor, bool before) {
+  return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+    const std::size_t at = FindChar(line, anchor);
+    if (at == std::string_view::npos) return o.Put(line);
+    o.Put(before ? line.substr(at + 1) : line.substr(0, at + 1));
+  });
+}
+
+LineList DeleteAllBeforeChar(std::span<const std::string_view> lines, char anchor) {
+  return DeleteAllAroundChar(lines, anchor, true);
+}
+
+LineList DeleteAllAfterChar(std::span<const std::string_view> lines, char anchor) {
+  return DeleteAllAroundChar(lines, anchor, false);
+}
+
 // The number of non-overlapping matches, an upper bound for both replace operations.
 std::size_t CountMatches(std::span<const std::string_view> lines, const PatternSearch& search, bool join) {
   std::size_t count = 0;
@@ -79,10 +149,10 @@ std::size_t CountMatches(std::span<const std::string_view> lines, const PatternS
   return count;
 }
 
-LineList Replace(std::span<const std::string_view> lines, const OperationParams& params, bool all) {
-  const std::string_view newText = params.Text2;
-  // With ignoreCase the matching runs on UpperLocale of line and pattern, which keeps lengths.
-  const PatternSearch search(params.Text1, params.MatchCase ? nullptr : &UpperLocaleTable());
+LineList Replace(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
+                 bool matchCase, bool all) {
+  // Without matchCase the matching runs on UpperLocale of line and pattern, which keeps lengths.
+  const PatternSearch search(oldText, matchCase ? nullptr : &UpperLocaleTable());
   const std::size_t oldSize = search.size();
   const bool join = MayJoinRuns(search);
   std::size_t bound = TotalBytes(lines);
@@ -120,6 +190,16 @@ LineList Replace(std::span<const std::string_view> lines, const OperationParams&
   return out;
 }
 
+LineList ReplaceOncePerLine(std::span<const std::string_view> lines, std::string_view oldText,
+                            std::string_view newText, bool matchCase) {
+  return Replace(lines, oldText, newText, matchCase, false);
+}
+
+LineList ReplaceAll(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
+                    bool matchCase) {
+  return Replace(lines, oldText, newText, matchCase, true);
+}
+
 LineList NumberLines(std::span<const std::string_view> lines, std::string_view separator, std::int64_t firstNumber) {
   std::int64_t number = firstNumber - 1;
   return MapLines(lines, TotalBytes(lines) + lines.size() * (separator.size() + 20),
@@ -135,6 +215,12 @@ LineList NumberLines(std::span<const std::string_view> lines, std::string_view s
                   });
 }
 
+LineList ToUpperCase(std::span<const std::string_view> lines) { return MapRuns(lines, UpperAsciiBlock); }
+
+LineList ToLowerCase(std::span<const std::string_view> lines) { return MapRuns(lines, LowerAsciiBlock); }
+
+LineList CapitalizeWords(std::span<const std::string_view> lines) { return MapRuns(lines, CapitalizeBlock); }
+
 LineList SortLines(std::span<const std::string_view> lines) {
   const std::vector<std::uint32_t> order = SortOrder(lines);
   LineList out;
@@ -147,9 +233,11 @@ LineList SortLines(std::span<const std::string_view> lines) {
   return out;
 }
 
-LineList FilterLines(std::span<const std::string_view> lines, const OperationParams& params, bool keepMatching) {
-  // Without MatchCase only A-Z are folded, on both sides.
-  const PatternSearch search(params.Text1, params.MatchCase ? nullptr : &LowerAsciiTable());
+// Keeps the lines that hold text (keepMatching) or those that do not.
+LineList FilterLines(std::span<const std::string_view> lines, std::string_view text, bool matchCase,
+                     bool keepMatching) {
+  // Without matchCase only A-Z are folded, on both sides.
+  const PatternSearch search(text, matchCase ? nullptr : &LowerAsciiTable());
   LineList out;
   Writer w(out, TotalBytes(lines) + 2 * lines.size(), lines.size());
   ForEachRun(lines, MayJoinRuns(search), [&](std::size_t a, std::size_t b) {
@@ -179,6 +267,14 @@ LineList FilterLines(std::span<const std::string_view> lines, const OperationPar
   });
   w.Finish();
   return out;
+}
+
+LineList DeleteLinesContaining(std::span<const std::string_view> lines, std::string_view text, bool matchCase) {
+  return FilterLines(lines, text, matchCase, false);
+}
+
+LineList DeleteLinesNotContaining(std::span<const std::string_view> lines, std::string_view text, bool matchCase) {
+  return FilterLines(lines, text, matchCase, true);
 }
 
 }  // namespace
@@ -246,69 +342,25 @@ LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, con
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
   switch (static_cast<OperationKind>(kind)) {
-    case K::DeleteCharsAtStart:
-    case K::DeleteCharsAtEnd: {
-      const std::int64_t count = *ParseInt(t1);
-      const bool atStart = kind == static_cast<std::int32_t>(K::DeleteCharsAtStart);
-      return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
-        const auto len = static_cast<std::int64_t>(line.size());
-        o.Put(atStart ? SubView(line, count + 1, len - count) : SubView(line, 1, len - count));
-      });
-    }
-    case K::DeleteCharsBeforeChar:
-      return DeleteCharsBeforeChar(lines, *ParseInt(t1), t2[0]);
-    case K::DeleteCharsAfterChar:
-      return DeleteCharsAfterChar(lines, *ParseInt(t1), t2[0]);
-    case K::InsertAtStart:
-      return MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
-        o.Put(t1);
-        o.Put(line);
-      });
-    case K::InsertAtEnd:
-      return MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
-        o.Put(line);
-        o.Put(t1);
-      });
-    case K::InsertBeforeChar:
-    case K::InsertAfterChar: {
-      const char anchor = t2[0];
-      // A line without the anchor gets the text in front (the insert point falls to position 1).
-      const std::size_t shift = kind == static_cast<std::int32_t>(K::InsertAfterChar) ? 1 : 0;
-      return MapLines(lines, TotalBytes(lines) + lines.size() * t1.size(), [&](std::string_view line, Writer& o) {
-        const std::size_t at = FindChar(line, anchor);
-        const std::size_t cut = at == std::string_view::npos ? 0 : at + shift;
-        o.Put(line.substr(0, cut));
-        o.Put(t1);
-        o.Put(line.substr(cut));
-      });
-    }
-    case K::DeleteAllBeforeChar:
-    case K::DeleteAllAfterChar: {
-      const char anchor = t1[0];
-      const bool before = kind == static_cast<std::int32_t>(K::DeleteAllBeforeChar);
-      return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
-        const std::size_t at = FindChar(line, anchor);
-        if (at == std::string_view::npos) return o.Put(line);
-        o.Put(before ? line.substr(at + 1) : line.substr(0, at + 1));
-      });
-    }
-    case K::ReplaceOncePerLine:
-    case K::ReplaceAll:
-      return Replace(lines, params, kind == static_cast<std::int32_t>(K::ReplaceAll));
-    case K::NumberLines:
-      return NumberLines(lines, t1, firstLineNumber);
-    case K::ToUpperCase:
-      return MapRuns(lines, UpperAsciiBlock);
-    case K::ToLowerCase:
-      return MapRuns(lines, LowerAsciiBlock);
-    case K::CapitalizeWords:
-      return MapRuns(lines, CapitalizeBlock);
-    case K::SortLines:
-      return SortLines(lines);
-    case K::DeleteLinesContaining:
-      return FilterLines(lines, params, false);
-    case K::DeleteLinesNotContaining:
-      return FilterLines(lines, params, true);
+    case K::DeleteCharsAtStart: return DeleteCharsAtStart(lines, *ParseInt(t1));
+    case K::DeleteCharsAtEnd: return DeleteCharsAtEnd(lines, *ParseInt(t1));
+    case K::DeleteCharsBeforeChar: return DeleteCharsBeforeChar(lines, *ParseInt(t1), t2[0]);
+    case K::DeleteCharsAfterChar: return DeleteCharsAfterChar(lines, *ParseInt(t1), t2[0]);
+    case K::InsertAtStart: return InsertAtStart(lines, t1);
+    case K::InsertAtEnd: return InsertAtEnd(lines, t1);
+    case K::InsertBeforeChar: return InsertBeforeChar(lines, t1, t2[0]);
+    case K::InsertAfterChar: return InsertAfterChar(lines, t1, t2[0]);
+    case K::DeleteAllBeforeChar: return DeleteAllBeforeChar(lines, t1[0]);
+    case K::DeleteAllAfterChar: return DeleteAllAfterChar(lines, t1[0]);
+    case K::ReplaceOncePerLine: return ReplaceOncePerLine(lines, t1, t2, params.MatchCase);
+    case K::ReplaceAll: return ReplaceAll(lines, t1, t2, params.MatchCase);
+    case K::NumberLines: return NumberLines(lines, t1, firstLineNumber);
+    case K::ToUpperCase: return ToUpperCase(lines);
+    case K::ToLowerCase: return ToLowerCase(lines);
+    case K::CapitalizeWords: return CapitalizeWords(lines);
+    case K::SortLines: return SortLines(lines);
+    case K::DeleteLinesContaining: return DeleteLinesContaining(lines, t1, params.MatchCase);
+    case K::DeleteLinesNotContaining: return DeleteLinesNotContaining(lines, t1, params.MatchCase);
   }
   return {};
 }
