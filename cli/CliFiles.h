@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "FileMessages.h"
+
 namespace zeilomat::cli {
 
-// A failure with its German message for the user (UTF-8).
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using zeilomat::FileError;
 
 // How messages name standard input, which has no path of its own.
 inline constexpr std::string_view StdinName = "Standardeingabe";

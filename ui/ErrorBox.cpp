@@ -41,7 +41,7 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 void ShowCurrentException(QWidget* parent) {
   try {
     throw;
-  } catch (const FileError& e) {
+  } catch (const UserError& e) {
     ShowErrorBox(parent, QString::fromUtf8(e.what()));
   } catch (const std::bad_alloc&) {
     ShowErrorBox(parent, QString::fromUtf8(MsgOutOfMemory.data(), static_cast<qsizetype>(MsgOutOfMemory.size())));

@@ -2,16 +2,15 @@
 // Loading and saving text files for the window. Failures throw FileError with the German message.
 
 #include <QString>
+
+#include "FileMessages.h"
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace zeilomat::ui {
 
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using zeilomat::FileError;
 
 // Characters the input area holds at most (a 100 MB file fits with room to spare).
 inline constexpr qsizetype MemoCapacity = 128 * 1024 * 1024;

@@ -604,7 +604,7 @@ void TFZeilomat::SpeedButton4Click() {
   WaitCursor wait;
   // The area's capacity holds for pasted text as for loaded text; the input then stays as it was.
   if (TextArea::ClipboardTextLength() > static_cast<std::size_t>(MemoCapacity))
-    throw FileError(std::string(MsgMemoCapacity));
+    throw UserError(std::string(MsgMemoCapacity));
   MemoIn->selectAll();
   MemoIn->paste();
 }
