@@ -21,7 +21,8 @@ constexpr std::string_view Synopsis =
 
 constexpr std::string_view Description =
     "\n"
-    "\xC3\x96" "ffnet das Fenster von Zeilomat; mit DATEI steht deren Text gleich im Eingabefeld,\n"
+    "\xC3\x96"
+    "ffnet das Fenster von Zeilomat; mit DATEI steht deren Text gleich im Eingabefeld,\n"
     "wie nach \"Textdatei laden\".\n"
     "\n"
     "  -h, --help   diese Hilfe\n"
@@ -72,7 +73,10 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, StartReques
       return UsageError("unbekannte Option \"" + std::string(arg) + "\"");
     }
   }
-  if (files.size() > 1) return UsageError("h\xC3\xB6" "chstens eine DATEI");
+  if (files.size() > 1)
+    return UsageError(
+        "h\xC3\xB6"
+        "chstens eine DATEI");
   if (files.size() == 1) {
     if (files[0].empty()) return UsageError("leerer Dateiname");
     request.file = std::string(files[0]);

@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
   // Without a display Qt would abort with a core dump; say why and stop instead.
   if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
       !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-    std::fputs("zeilomat: keine Anzeige gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).\n"
-               "Ohne Anzeige arbeitet zeilomat-cli mit denselben Operationen.\n",
-               stderr);
+    std::fputs(
+        "zeilomat: keine Anzeige gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).\n"
+        "Ohne Anzeige arbeitet zeilomat-cli mit denselben Operationen.\n",
+        stderr);
     return 1;
   }
 #endif

@@ -43,30 +43,25 @@ std::string ToCp1252(std::string_view utf8) {
 
 // Nouns and other words; several hold "ab" (or "Ab"), some hold "tag" (or "Tag").
 constexpr std::array<std::string_view, 64> kNouns = {
-    "Haus",       "Straße",    "Mädchen",    "Bücher",      "Äpfel",       "Ölfass",     "Übung",
-    "Grüße",      "Abend",     "Tabelle",    "Montag",      "Dienstag",    "Samstag",    "Alltag",
-    "Geburtstag", "Tagebuch",  "Stab",       "Abteilung",   "Zeitung",     "Wasser",     "Schlüssel",
-    "Köln",       "München",   "Füße",       "Gemüse",      "Bäckerei",    "Frühstück",  "Vertrag",
-    "Auftrag",    "Anschrift", "Rechnung",   "Kunde",       "Nummer",      "Preis",      "Menge",
-    "Änderung",   "Öffnung",   "Überweisung", "Labor",      "Grab",        "Urlaub",     "Stadt",
-    "Land",       "Fluss",     "Wald",       "Berg",        "Wetter",      "Himmel",     "Sonne",
-    "Regen",      "Schnee",    "Bahnhof",    "Fahrrad",     "Tagung",      "Arbeit",     "Maßnahme",
-    "Größe",      "Gebäude",   "Prüfung",    "Lösung",      "Käse",        "Tür",        "Baby",
-    "Sabine"};
+    "Haus",   "Straße",    "Mädchen",   "Bücher",   "Äpfel",     "Ölfass",      "Übung",      "Grüße",
+    "Abend",  "Tabelle",   "Montag",    "Dienstag", "Samstag",   "Alltag",      "Geburtstag", "Tagebuch",
+    "Stab",   "Abteilung", "Zeitung",   "Wasser",   "Schlüssel", "Köln",        "München",    "Füße",
+    "Gemüse", "Bäckerei",  "Frühstück", "Vertrag",  "Auftrag",   "Anschrift",   "Rechnung",   "Kunde",
+    "Nummer", "Preis",     "Menge",     "Änderung", "Öffnung",   "Überweisung", "Labor",      "Grab",
+    "Urlaub", "Stadt",     "Land",      "Fluss",    "Wald",      "Berg",        "Wetter",     "Himmel",
+    "Sonne",  "Regen",     "Schnee",    "Bahnhof",  "Fahrrad",   "Tagung",      "Arbeit",     "Maßnahme",
+    "Größe",  "Gebäude",   "Prüfung",   "Lösung",   "Käse",      "Tür",         "Baby",       "Sabine"};
 
 constexpr std::array<std::string_view, 64> kOthers = {
-    "und",     "oder",   "aber",   "haben",   "gab",     "habe",    "schreiben", "lesen",
-    "über",    "für",    "schön",  "größer",  "müssen",  "können",  "während",   "tagsüber",
-    "ab",      "abends", "heute",  "morgen",  "gestern", "immer",   "nie",       "sehr",
-    "gut",     "schlecht", "neu",  "alt",     "weiß",    "heiß",    "dass",      "nicht",
-    "mit",     "von",    "zu",     "bei",     "nach",    "vor",     "im",        "am",
-    "der",     "die",    "das",    "ein",     "eine",    "ist",     "sind",      "war",
-    "wird",    "sagte",  "kaufte", "trägt",   "fährt",   "läuft",   "hört",      "öffnet",
-    "abgeben", "täglich", "bald",  "schon",   "noch",    "hier",    "dort",      "zurück"};
+    "und",    "oder",    "aber",    "haben",    "gab",      "habe",  "schreiben", "lesen", "über",   "für",     "schön",
+    "größer", "müssen",  "können",  "während",  "tagsüber", "ab",    "abends",    "heute", "morgen", "gestern", "immer",
+    "nie",    "sehr",    "gut",     "schlecht", "neu",      "alt",   "weiß",      "heiß",  "dass",   "nicht",   "mit",
+    "von",    "zu",      "bei",     "nach",     "vor",      "im",    "am",        "der",   "die",    "das",     "ein",
+    "eine",   "ist",     "sind",    "war",      "wird",     "sagte", "kaufte",    "trägt", "fährt",  "läuft",   "hört",
+    "öffnet", "abgeben", "täglich", "bald",     "schon",    "noch",  "hier",      "dort",  "zurück"};
 
-constexpr std::array<std::string_view, 12> kKeys = {
-    "Name", "Ort", "Datum", "Betreff", "Hinweis", "Eintrag", "Status", "Größe", "Übersicht", "Notiz", "Kunde",
-    "Zeit"};
+constexpr std::array<std::string_view, 12> kKeys = {"Name",   "Ort",   "Datum",     "Betreff", "Hinweis", "Eintrag",
+                                                    "Status", "Größe", "Übersicht", "Notiz",   "Kunde",   "Zeit"};
 
 struct Words {
   std::vector<std::string> nouns, others, keys;
@@ -107,8 +102,8 @@ void AppendWord(std::string& out, Random& random, const Words& words) {
     AppendNumber(out, random.Below(pick < 2 ? 100000 : 100));
     return;
   }
-  const std::string& word = pick < 45 ? words.nouns[random.Below(words.nouns.size())]
-                                      : words.others[random.Below(words.others.size())];
+  const std::string& word =
+      pick < 45 ? words.nouns[random.Below(words.nouns.size())] : words.others[random.Below(words.others.size())];
   const std::size_t at = out.size();
   out += word;
   if (random.Percent(3)) {

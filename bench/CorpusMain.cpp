@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
     std::uint64_t value = 0;
     if ((arg == "--lines" || arg == "--seed") && i + 1 < argc) {
       if (!ParseCount(argv[++i], value)) return Usage();
-      if (arg == "--lines") options.lines = static_cast<std::size_t>(value);
-      else options.seed = value;
+      if (arg == "--lines")
+        options.lines = static_cast<std::size_t>(value);
+      else
+        options.seed = value;
     } else if (!path && !arg.starts_with("-")) {
       path = argv[i];
     } else {

@@ -31,8 +31,8 @@ void OnBusError(int, siginfo_t* info, void*) {
   if (at >= begin && at < end) {
     // Zero pages in place of the lost ones let the faulting read go on: a NUL ends the text.
     const std::uintptr_t page = at & ~(pageSize - 1);
-    if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-               0) != MAP_FAILED) {
+    if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED) {
       cutShort.store(true);
       return;
     }

@@ -120,8 +120,10 @@ OutputFile::OutputFile(std::optional<std::string> name, bool allowAnonymous) : p
   // A write-protected file stays, also for a user whom the system would let write anyway.
   if (exists) {
     int error = 0;
-    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) error = errno;
-    else if ((st.st_mode & 0222) == 0) error = EACCES;
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+      error = errno;
+    else if ((st.st_mode & 0222) == 0)
+      error = EACCES;
     if (error) CreateFailed(path, error);
   }
 

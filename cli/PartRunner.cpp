@@ -151,7 +151,8 @@ class ThreadedRun {
         Slot slot;
         {
           std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return (!slots_.empty() && slots_.front().done) || (sourceDone_ && slots_.empty()); });
+          changed_.wait(lock,
+                        [&] { return (!slots_.empty() && slots_.front().done) || (sourceDone_ && slots_.empty()); });
           if (slots_.empty()) break;
           slot = std::move(slots_.front());
           slots_.pop_front();
@@ -347,9 +348,7 @@ std::optional<InputPart> StreamSource::Next() {
   return part;
 }
 
-std::size_t DefaultWorkers() {
-  return std::min<std::size_t>(HardwareThreads(), 8);
-}
+std::size_t DefaultWorkers() { return std::min<std::size_t>(HardwareThreads(), 8); }
 
 void RunParts(std::int32_t kind, const OperationParams& params, PartSource& source,
               const std::function<void(std::string&&)>& emit, std::size_t workers) {

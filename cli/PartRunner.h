@@ -24,7 +24,7 @@ inline constexpr std::size_t DefaultPartBytes = std::size_t{1} << 20;
 struct InputPart {
   std::string_view bytes;
   std::unique_ptr<char[]> storage;  // owns the bytes when they were read rather than mapped
-  bool last = false;    // the text ends within this part (the input ends, or a NUL lies in it)
+  bool last = false;                // the text ends within this part (the input ends, or a NUL lies in it)
 };
 
 // Hands out an input in parts, in order. Called by one thread at a time.

@@ -15,9 +15,9 @@
 #include "Cp1252.h"
 #include "FileMessages.h"
 #include "InputFile.h"
+#include "Operations.h"
 #include "OutputFile.h"
 #include "PartRunner.h"
-#include "Operations.h"
 
 namespace {
 
@@ -79,10 +79,14 @@ std::optional<std::int32_t> ParseOperation(std::string_view arg) {
 
 std::string_view RoleText(ParamRole role) {
   switch (role) {
-    case ParamRole::Number: return "Zahl";
-    case ParamRole::OneChar: return "ein Zeichen";
-    case ParamRole::Text: return "Text";
-    case ParamRole::None: break;
+    case ParamRole::Number:
+      return "Zahl";
+    case ParamRole::OneChar:
+      return "ein Zeichen";
+    case ParamRole::Text:
+      return "Text";
+    case ParamRole::None:
+      break;
   }
   return "";
 }
@@ -154,10 +158,14 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
       value = arg.substr(eq + 1);
     }
     std::string_view canonical;
-    if (name == "-1" || name == "--text1") canonical = "--text1";
-    else if (name == "-2" || name == "--text2") canonical = "--text2";
-    else if (name == "-o" || name == "--output") canonical = "--output";
-    else return UsageError("unbekannte Option \"" + std::string(arg) + "\"");
+    if (name == "-1" || name == "--text1")
+      canonical = "--text1";
+    else if (name == "-2" || name == "--text2")
+      canonical = "--text2";
+    else if (name == "-o" || name == "--output")
+      canonical = "--output";
+    else
+      return UsageError("unbekannte Option \"" + std::string(arg) + "\"");
     if (!value) {
       if (i + 1 >= argc) return UsageError("Option " + std::string(canonical) + " braucht einen Wert");
       value = argv[++i];
@@ -174,7 +182,10 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
     (canonical == "--text1" ? args.params.Text1 : args.params.Text2) = std::move(*converted);
   }
   if (positional.empty()) return UsageError("keine OPERATION angegeben");
-  if (positional.size() > 2) return UsageError("h\xC3\xB6" "chstens eine Eingabedatei");
+  if (positional.size() > 2)
+    return UsageError(
+        "h\xC3\xB6"
+        "chstens eine Eingabedatei");
   const auto kind = ParseOperation(positional[0]);
   if (!kind) return UsageError("unbekannte OPERATION \"" + std::string(positional[0]) + "\" (siehe --list)");
   args.kind = *kind;

@@ -90,9 +90,9 @@ class IcuCp1252 {
     std::u16string buffer(run.size() + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(conv_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    const std::int32_t n = ucnv_toUChars(conv_, reinterpret_cast<UChar*>(buffer.data()),
-                                         static_cast<std::int32_t>(buffer.size()), run.data(),
-                                         static_cast<std::int32_t>(run.size()), &status);
+    const std::int32_t n =
+        ucnv_toUChars(conv_, reinterpret_cast<UChar*>(buffer.data()), static_cast<std::int32_t>(buffer.size()),
+                      run.data(), static_cast<std::int32_t>(run.size()), &status);
     if (U_FAILURE(status)) return false;
     FUZZ_CHECK(static_cast<std::size_t>(n) == run.size());
     out.append(buffer, 0, static_cast<std::size_t>(n));
@@ -114,8 +114,8 @@ class IcuCp1252 {
 
   // ICU's own substitution skips the default-ignorable characters; here every character the code
   // page lacks, and every lone surrogate, gets its byte.
-  static void SubstituteEach(const void* context, UConverterFromUnicodeArgs* args, const UChar*, std::int32_t,
-                             UChar32, UConverterCallbackReason reason, UErrorCode* err) {
+  static void SubstituteEach(const void* context, UConverterFromUnicodeArgs* args, const UChar*, std::int32_t, UChar32,
+                             UConverterCallbackReason reason, UErrorCode* err) {
     if (reason > UCNV_IRREGULAR) return;
     *err = U_ZERO_ERROR;
     ucnv_cbFromUWriteBytes(args, static_cast<const char*>(context), 1, 0, err);

@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // some, every run on workers ends with more allocations than frees, and libFuzzer answers that
   // with a second run and a leak scan. Unchecked: a fault found here would come without an input.
   cli::MemorySource source("a\r\nb\r\nc\r\nd\r\n", 1);
-  cli::RunParts(static_cast<std::int32_t>(OperationKind::NumberLines), {}, source, [](std::string&&) {}, 3);
+  cli::RunParts(
+      static_cast<std::int32_t>(OperationKind::NumberLines), {}, source, [](std::string&&) {}, 3);
   return 0;
 }
 

@@ -40,7 +40,7 @@ class Reader {
     return raw == 0xFFFF ? std::numeric_limits<Pos>::max() : raw % (textSize + 3);
   }
   char Symbol() {
-    static constexpr char table[16] = {'a', 'b', 'c', ' ', ' ', '\t', '\r', '\n',
+    static constexpr char table[16] = {'a',  'b',  'c',  ' ', ' ', '\t',   '\r',   '\n',
                                        '\r', '\n', '\0', 'x', 'y', '\xE4', '\xFF', '\x85'};
     const std::uint8_t b = Byte();
     return b < 128 ? table[b % 16] : static_cast<char>(b);

@@ -244,9 +244,9 @@ std::string ReferenceLine(std::int32_t kind, std::string_view line, std::int64_t
   const std::string& t1 = params.Text1;
   const auto len = static_cast<std::int64_t>(line.size());
   const std::int64_t n = RefParseInt(t1).value_or(0);
-  const std::string_view anchor =
-      kind == Kind(K::DeleteAllBeforeChar) || kind == Kind(K::DeleteAllAfterChar) ? std::string_view(t1)
-                                                                                   : std::string_view(params.Text2);
+  const std::string_view anchor = kind == Kind(K::DeleteAllBeforeChar) || kind == Kind(K::DeleteAllAfterChar)
+                                      ? std::string_view(t1)
+                                      : std::string_view(params.Text2);
   const std::int64_t p = RefFind(anchor, line);
   const std::string whole(line);
   switch (static_cast<K>(kind)) {
@@ -311,8 +311,8 @@ void CheckPerLine(std::int32_t kind, const Lines& lines, const OperationParams& 
   if (!replace) return;
   // The shared ReplaceText and UpperLocale must agree with the run's own loop and with ICU.
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    FUZZ_CHECK(out[i] == ReplaceText(lines[i], params.Text1, params.Text2, kind == Kind(K::ReplaceAll),
-                                     !params.MatchCase));
+    FUZZ_CHECK(out[i] ==
+               ReplaceText(lines[i], params.Text1, params.Text2, kind == Kind(K::ReplaceAll), !params.MatchCase));
     if (!params.MatchCase) FUZZ_CHECK(UpperLocale(lines[i]) == RefUpperLocale(lines[i]));
   }
 }
@@ -321,8 +321,8 @@ void CheckPerLine(std::int32_t kind, const Lines& lines, const OperationParams& 
 // line is the next line of exactly one of them, and of the one its content selects.
 void CheckFilterSplit(std::int32_t kind, const Lines& lines, const OperationParams& params, const LineList& out) {
   const bool first = kind == Kind(K::DeleteLinesContaining);
-  const TransformResult other = Run(first ? Kind(K::DeleteLinesNotContaining) : Kind(K::DeleteLinesContaining),
-                                    lines, params);
+  const TransformResult other =
+      Run(first ? Kind(K::DeleteLinesNotContaining) : Kind(K::DeleteLinesContaining), lines, params);
   FUZZ_CHECK(!other.Message);
   const LineList& kept = first ? out : other.OutputLines;
   const LineList& taken = first ? other.OutputLines : out;

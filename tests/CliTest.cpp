@@ -43,11 +43,11 @@ struct RunResult {
 enum class Stdin { Content, Path, Closed, Pipe };
 
 struct RunOptions {
-  std::string input;       // fed to stdin: as a file (Content) or through a pipe (Pipe)
+  std::string input;  // fed to stdin: as a file (Content) or through a pipe (Pipe)
   Stdin stdinKind = Stdin::Content;
-  std::string stdinPath;   // for Stdin::Path
-  std::string stdoutPath;  // when set, stdout goes there instead of being captured
-  bool stdoutPipe = false;  // stdout is a pipe that whileRunning may read from or close
+  std::string stdinPath;                       // for Stdin::Path
+  std::string stdoutPath;                      // when set, stdout goes there instead of being captured
+  bool stdoutPipe = false;                     // stdout is a pipe that whileRunning may read from or close
   std::vector<std::pair<int, rlim_t>> limits;  // setrlimit before exec
   std::string cwd;
   // Called while the program runs, with its pid, the pipe into its stdin (Stdin::Pipe, else -1)
@@ -81,13 +81,15 @@ bool WriteAllTo(int fd, std::string_view data) {
 testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
   if (actual == expected) return testing::AssertionSuccess();
   const auto at = static_cast<std::size_t>(
-      std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
+      std::mismatch(actual.begin(),
+                    actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
                     expected.begin())
           .first -
       actual.begin());
   const std::size_t from = at < 40 ? 0 : at - 40;
-  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte "
-                                     << at << ": \"" << actual.substr(from, 80) << "\" against \"" << expected.substr(from, 80) << "\"";
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                     << ", first difference at byte " << at << ": \"" << actual.substr(from, 80)
+                                     << "\" against \"" << expected.substr(from, 80) << "\"";
 }
 
 class CliFixture : public testing::Test {
@@ -134,13 +136,17 @@ class CliFixture : public testing::Test {
     if (pid == 0) {
       // Only async-signal-safe calls until exec.
       int in = -1;
-      if (options.stdinKind == Stdin::Pipe) in = pipeFds[0];
-      else if (options.stdinKind != Stdin::Closed) in = open(inPath.c_str(), O_RDONLY);
+      if (options.stdinKind == Stdin::Pipe)
+        in = pipeFds[0];
+      else if (options.stdinKind != Stdin::Closed)
+        in = open(inPath.c_str(), O_RDONLY);
       const int out = options.stdoutPipe ? outFds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if ((in < 0 && options.stdinKind != Stdin::Closed) || out < 0 || err < 0) _exit(126);
-      if (in >= 0) dup2(in, STDIN_FILENO);
-      else close(STDIN_FILENO);
+      if (in >= 0)
+        dup2(in, STDIN_FILENO);
+      else
+        close(STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
       if (pipeFds[1] >= 0) close(pipeFds[1]);
@@ -184,7 +190,8 @@ class CliFixture : public testing::Test {
     }
     if (drain >= 0) {
       char buffer[1 << 16];
-      for (ssize_t n; (n = read(drain, buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = read(drain, buffer, sizeof buffer)) > 0;)
+        result.out.append(buffer, static_cast<std::size_t>(n));
       close(drain);
     }
     int status = 0;
@@ -257,12 +264,26 @@ INSTANTIATE_TEST_SUITE_P(
         CliRow{"EmptyInputGivesNoOutput", {"13"}, "", "", 0, Ok},
         CliRow{"OneEmptyLine", {"12", "-1", ". "}, "\r\n", "01. \r\n", 0, Ok},
         CliRow{"LongLineCutTo4096", {"13"}, std::string(5000, 'a'), std::string(4096, 'A') + "\r\n", 0, Ok},
-        CliRow{"BytesPassUnchanged", {"13"}, "\xEF\xBB\xBF" "abc\x80\xE4\xFF\x81", "\xEF\xBB\xBF" "ABC\x80\xE4\xFF\x81\r\n",
-               0, Ok},
-        CliRow{"IgnoreCaseFoldsUmlauts", {"ReplaceAll", "-1", "ä", "-2", "ae", "-i"}, Cp("Ärger über Äpfel"),
-               Cp("aerger über aepfel\r\n"), 0, Ok},
-        CliRow{"MatchCaseByDefault", {"ReplaceAll", "-1", "ä", "-2", "ae"}, Cp("Ärger über Äpfel"),
-               Cp("Ärger über Äpfel\r\n"), 0, Ok},
+        CliRow{"BytesPassUnchanged",
+               {"13"},
+               "\xEF\xBB\xBF"
+               "abc\x80\xE4\xFF\x81",
+               "\xEF\xBB\xBF"
+               "ABC\x80\xE4\xFF\x81\r\n",
+               0,
+               Ok},
+        CliRow{"IgnoreCaseFoldsUmlauts",
+               {"ReplaceAll", "-1", "ä", "-2", "ae", "-i"},
+               Cp("Ärger über Äpfel"),
+               Cp("aerger über aepfel\r\n"),
+               0,
+               Ok},
+        CliRow{"MatchCaseByDefault",
+               {"ReplaceAll", "-1", "ä", "-2", "ae"},
+               Cp("Ärger über Äpfel"),
+               Cp("Ärger über Äpfel\r\n"),
+               0,
+               Ok},
         CliRow{"LongOptionsWithEquals", {"--text1=1", "--text2=:", "2"}, "ab:cd", "a:cd\r\n", 0, Ok},
         CliRow{"NegativeNumberAsValue", {"2", "-1", "-1", "-2", ":"}, "ab:cd", "ab::cd\r\n", 0, Ok},
         CliRow{"LongIgnoreCase", {"18", "--text1", "TAG", "--ignore-case"}, "Montag\r\nNacht", "Montag\r\n", 0, Ok},
@@ -584,9 +605,10 @@ TEST_F(Cli, NoThreadsMeansTheSameOutput) {
 #endif
   WriteFile(dir_ / "small.txt", "a\r\nb\r\nc\r\nd\r\n");
   WriteFile(dir_ / "large.txt", ManyLines(150000));
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"13", "small.txt"}, {"12", "-1", ":", "large.txt"}, {"17", "-1", "1", "large.txt"},
-        {"16", "large.txt"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"13", "small.txt"},
+                                               {"12", "-1", ":", "large.txt"},
+                                               {"17", "-1", "1", "large.txt"},
+                                               {"16", "large.txt"}}) {
     SCOPED_TRACE(args[0] + " " + args.back());
     RunOptions plain;
     plain.cwd = dir_.string();
@@ -620,7 +642,8 @@ TEST_F(Cli, DanglingOrLoopingLinkIsRefused) {
   for (const auto& [name, error] : {std::pair{"dangling", ENOENT}, std::pair{"loop-a", ELOOP}}) {
     const RunResult r = Run({"13", "-o", (dir_ / name).string()}, "a");
     EXPECT_EQ(r.exitCode, 2) << name;
-    EXPECT_NE(r.err.find("kann nicht erstellt werden. " + std::string(std::strerror(error))), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kann nicht erstellt werden. " + std::string(std::strerror(error))), std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
   }
   EXPECT_EQ(FilesInDir(), (std::set<std::string>{"dangling", "loop-a", "loop-b"}));

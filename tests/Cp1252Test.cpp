@@ -49,20 +49,17 @@ TEST_P(Cp1252CharTest, ByteAndCharacter) {
   EXPECT_EQ(Cp1252Byte(GetParam().ch), GetParam().byte);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Cp1252CharTest,
-                         testing::Values(CharRow{"Nul", 0x00, u'\0'}, CharRow{"LetterA", 0x41, u'A'},
-                                         CharRow{"Euro", 0x80, u'\u20AC'}, CharRow{"Undefined81", 0x81, u'\u0081'},
-                                         CharRow{"Ellipsis", 0x85, u'\u2026'}, CharRow{"SCaron", 0x8A, u'\u0160'},
-                                         CharRow{"Undefined8D", 0x8D, u'\u008D'},
-                                         CharRow{"Undefined8F", 0x8F, u'\u008F'},
-                                         CharRow{"Undefined90", 0x90, u'\u0090'}, CharRow{"EnDash", 0x96, u'\u2013'},
-                                         CharRow{"SmallSCaron", 0x9A, u'\u0161'},
-                                         CharRow{"Undefined9D", 0x9D, u'\u009D'},
-                                         CharRow{"CapitalYDiaeresis", 0x9F, u'\u0178'},
-                                         CharRow{"NoBreakSpace", 0xA0, u'\u00A0'},
-                                         CharRow{"SharpS", 0xDF, u'\u00DF'}, CharRow{"AUmlaut", 0xE4, u'\u00E4'},
-                                         CharRow{"YDiaeresis", 0xFF, u'\u00FF'}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Cp1252CharTest,
+    testing::Values(CharRow{"Nul", 0x00, u'\0'}, CharRow{"LetterA", 0x41, u'A'}, CharRow{"Euro", 0x80, u'\u20AC'},
+                    CharRow{"Undefined81", 0x81, u'\u0081'}, CharRow{"Ellipsis", 0x85, u'\u2026'},
+                    CharRow{"SCaron", 0x8A, u'\u0160'}, CharRow{"Undefined8D", 0x8D, u'\u008D'},
+                    CharRow{"Undefined8F", 0x8F, u'\u008F'}, CharRow{"Undefined90", 0x90, u'\u0090'},
+                    CharRow{"EnDash", 0x96, u'\u2013'}, CharRow{"SmallSCaron", 0x9A, u'\u0161'},
+                    CharRow{"Undefined9D", 0x9D, u'\u009D'}, CharRow{"CapitalYDiaeresis", 0x9F, u'\u0178'},
+                    CharRow{"NoBreakSpace", 0xA0, u'\u00A0'}, CharRow{"SharpS", 0xDF, u'\u00DF'},
+                    CharRow{"AUmlaut", 0xE4, u'\u00E4'}, CharRow{"YDiaeresis", 0xFF, u'\u00FF'}),
+    RowName{});
 
 TEST(Cp1252, CharactersOutsideTheCodePage) {
   EXPECT_EQ(Cp1252Byte(u'\u2192'), -1);

@@ -41,17 +41,13 @@ TEST_P(UpperLocaleTest, MapsEachCharacterToItsCapital) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpperLocaleTest,
                          testing::Values(UpperRow{"AsciiLetters", "abc xyz", "ABC XYZ"},
-                                         UpperRow{"Umlauts", "äöü", "ÄÖÜ"},
-                                         UpperRow{"SharpSStays", "ß", "ß"},
-                                         UpperRow{"MicroSignStays", "µ", "µ"},
-                                         UpperRow{"YDiaeresisToByte9F", "ÿ", "Ÿ"},
-                                         UpperRow{"SCaron", "š", "Š"},
-                                         UpperRow{"ZCaron", "ž", "Ž"},
+                                         UpperRow{"Umlauts", "äöü", "ÄÖÜ"}, UpperRow{"SharpSStays", "ß", "ß"},
+                                         UpperRow{"MicroSignStays", "µ", "µ"}, UpperRow{"YDiaeresisToByte9F", "ÿ", "Ÿ"},
+                                         UpperRow{"SCaron", "š", "Š"}, UpperRow{"ZCaron", "ž", "Ž"},
                                          UpperRow{"OeLigature", "œ", "Œ"},
                                          UpperRow{"AccentedLetters", "àéîõçøðþ", "ÀÉÎÕÇØÐÞ"},
                                          UpperRow{"CapitalsStay", "ÄÖÜABCŠŸ", "ÄÖÜABCŠŸ"},
-                                         UpperRow{"SignsStay", "1.,;÷×€ª º", "1.,;÷×€ª º"},
-                                         UpperRow{"Empty", "", ""}),
+                                         UpperRow{"SignsStay", "1.,;÷×€ª º", "1.,;÷×€ª º"}, UpperRow{"Empty", "", ""}),
                          RowName{});
 
 TEST(UpperLocale, KeepsLengthAndIsIdempotentForEveryByte) {
@@ -130,21 +126,17 @@ TEST_P(GermanCollationTest, OrdersBothWays) {
   EXPECT_EQ(Sign(CompareTextLocale(Cp(r.b), Cp(r.a))), -r.sign);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GermanCollationTest,
-                         testing::Values(CompareRow{"CaseIgnored", "apfel", "Apfel", 0},
-                                         CompareRow{"CaseIgnoredUmlaut", "äpfel", "ÄPFEL", 0},
-                                         CompareRow{"SameText", "x", "x", 0},
-                                         CompareRow{"AccentCounts", "apfel", "Äpfel", -1},
-                                         CompareRow{"UmlautBeforeNextWord", "Äpfel", "Apfelsine", -1},
-                                         CompareRow{"UmlautNotAfterZ", "Äpfel", "Banane", -1},
-                                         CompareRow{"ZBeforeNothingElse", "Zebra", "Äpfel", 1},
-                                         CompareRow{"CapitalDoesNotSortFirst", "B", "a", 1},
-                                         CompareRow{"EmptyFirst", "", "a", -1},
-                                         CompareRow{"EmptyBeforeDigit", "", "1", -1},
-                                         CompareRow{"DigitBeforeLetter", "9", "a", -1},
-                                         CompareRow{"PrefixFirst", "apfel", "apfelsine", -1},
-                                         CompareRow{"OUmlautNextToO", "Öl", "Pause", -1}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GermanCollationTest,
+    testing::Values(
+        CompareRow{"CaseIgnored", "apfel", "Apfel", 0}, CompareRow{"CaseIgnoredUmlaut", "äpfel", "ÄPFEL", 0},
+        CompareRow{"SameText", "x", "x", 0}, CompareRow{"AccentCounts", "apfel", "Äpfel", -1},
+        CompareRow{"UmlautBeforeNextWord", "Äpfel", "Apfelsine", -1},
+        CompareRow{"UmlautNotAfterZ", "Äpfel", "Banane", -1}, CompareRow{"ZBeforeNothingElse", "Zebra", "Äpfel", 1},
+        CompareRow{"CapitalDoesNotSortFirst", "B", "a", 1}, CompareRow{"EmptyFirst", "", "a", -1},
+        CompareRow{"EmptyBeforeDigit", "", "1", -1}, CompareRow{"DigitBeforeLetter", "9", "a", -1},
+        CompareRow{"PrefixFirst", "apfel", "apfelsine", -1}, CompareRow{"OUmlautNextToO", "Öl", "Pause", -1}),
+    RowName{});
 
 // ---- Long lists: the sort by the byte table ----------------------------------------------------
 
@@ -191,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongSortRow{"CatalanMiddleDot", "ca", "", {"l·", "L·", "l", "L", "·", "a", "b", "la", " "}},
         // Czech ch sorts after h by a weight the table lacks, which matters only among the weights
         // a line keeps inline: later in the line the pair is still compared by ICU...
-        LongSortRow{"CzechChPastThePrefix", "cs_CZ", "Praha, ulice Nádražní ",
-                    {"ch", "Ch", "c", "h", "H", "i", "b", "á"}},
+        LongSortRow{
+            "CzechChPastThePrefix", "cs_CZ", "Praha, ulice Nádražní ", {"ch", "Ch", "c", "h", "H", "i", "b", "á"}},
         // ...early in a line it sends the whole list to ICU's keys.
         LongSortRow{"CzechChEarlyFallsBackToIcuKeys", "cs_CZ", "", {"ch", "Ch", "c", "h", "H", "i", "b", "á"}}),
     RowName{});
@@ -220,8 +212,10 @@ class CollationEnvironmentTest : public testing::TestWithParam<EnvRow> {
     SetCollationLocale("");
   }
   static void Set(const char* var, const char* value) {
-    if (value) setenv(var, value, 1);
-    else unsetenv(var);
+    if (value)
+      setenv(var, value, 1);
+    else
+      unsetenv(var);
   }
   static constexpr const char* Vars[] = {"LC_ALL", "LC_COLLATE", "LANG"};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -12,8 +14,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "CliFiles.h"
@@ -51,7 +51,8 @@ cli::ReadFunction Pieces(std::string_view input, std::vector<std::size_t> sizes)
 std::string RunCollected(std::int32_t kind, const OperationParams& params, cli::PartSource& source,
                          std::size_t workers) {
   std::string out;
-  cli::RunParts(kind, params, source, [&](std::string&& part) { out += part; }, workers);
+  cli::RunParts(
+      kind, params, source, [&](std::string&& part) { out += part; }, workers);
   return out;
 }
 
@@ -91,13 +92,23 @@ TEST_P(PartsTest, EveryCutGivesTheWholeRun) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, PartsTest,
     testing::Values(
-        PartsRow{"NumberingGoesOnAcrossParts", OperationKind::NumberLines, {". ", "", true}, NumberedLines(150, "\r\n")},
-        PartsRow{"NumberingWithLoneBreaks", OperationKind::NumberLines, {":", "", true}, NumberedLines(40, "\n") + "x\r" + NumberedLines(40, "\r")},
-        PartsRow{"NulInALaterPart", OperationKind::ToUpperCase, {}, NumberedLines(30, "\r\n") + "ab\0cd\r\nef"s + NumberedLines(5, "\r\n")},
+        PartsRow{
+            "NumberingGoesOnAcrossParts", OperationKind::NumberLines, {". ", "", true}, NumberedLines(150, "\r\n")},
+        PartsRow{"NumberingWithLoneBreaks",
+                 OperationKind::NumberLines,
+                 {":", "", true},
+                 NumberedLines(40, "\n") + "x\r" + NumberedLines(40, "\r")},
+        PartsRow{"NulInALaterPart",
+                 OperationKind::ToUpperCase,
+                 {},
+                 NumberedLines(30, "\r\n") + "ab\0cd\r\nef"s + NumberedLines(5, "\r\n")},
         PartsRow{"NulRightAfterABreak", OperationKind::InsertAtEnd, {"!", "", true}, "a\r\nb\r\n\0c\r\n"s},
         PartsRow{"CrAtPartEdges", OperationKind::InsertAtStart, {">", "", true}, "a\rb\r\rc\r\n\r\n\n\rd\r"},
         PartsRow{"LfCrIsTwoBreaks", OperationKind::NumberLines, {" ", "", true}, "a\n\rb\n\r\n\r"},
-        PartsRow{"LinesOverTheCut", OperationKind::InsertAtEnd, {"|", "", true}, std::string(5000, 'x') + "\r" + std::string(4097, 'y') + "\r\nz"},
+        PartsRow{"LinesOverTheCut",
+                 OperationKind::InsertAtEnd,
+                 {"|", "", true},
+                 std::string(5000, 'x') + "\r" + std::string(4097, 'y') + "\r\nz"},
         PartsRow{"FilterAcrossParts", OperationKind::DeleteLinesContaining, {"1", "", true}, NumberedLines(60, "\n")},
         PartsRow{"SortReadsAllParts", OperationKind::SortLines, {}, "b\r\nA\nc\ra\r\n" + NumberedLines(30, "\r\n")},
         PartsRow{"EmptyInput", OperationKind::ToLowerCase, {}, ""},
@@ -121,19 +132,22 @@ TEST(StreamSource, HoldsOnlyWhatALongLineKeeps) {
   // 64 MB without a break would need 64 MB if it were held; the buffer is a part, a line and a read.
   const std::size_t total = std::size_t{64} << 20;
   std::size_t at = 0;
-  cli::StreamSource source([&](char* buffer, std::size_t size) {
-    if (at >= total) return std::size_t{0};
-    const std::size_t n = std::min(size, total - at);
-    std::memset(buffer, 'x', n);
-    if (at + n == total) buffer[n - 1] = '\n';
-    at += n;
-    return n;
-  }, 4096);
+  cli::StreamSource source(
+      [&](char* buffer, std::size_t size) {
+        if (at >= total) return std::size_t{0};
+        const std::size_t n = std::min(size, total - at);
+        std::memset(buffer, 'x', n);
+        if (at + n == total) buffer[n - 1] = '\n';
+        at += n;
+        return n;
+      },
+      4096);
   std::size_t parts = 0;
   while (auto part = source.Next()) {
     ++parts;
     EXPECT_LT(part->bytes.size(), std::size_t{1} << 20);
-    EXPECT_EQ(SplitLines(TextFromFileBytes(part->bytes)), std::vector<std::string_view>{std::string(MaxLineLength, 'x')});
+    EXPECT_EQ(SplitLines(TextFromFileBytes(part->bytes)),
+              std::vector<std::string_view>{std::string(MaxLineLength, 'x')});
   }
   EXPECT_EQ(parts, 1u);
 }
@@ -157,13 +171,14 @@ TEST(StreamSource, CompleteLinesGoThroughBeforeTheNextRead) {
           return piece.size();
         },
         cli::DefaultPartBytes, [] { return true; });
-    cli::RunParts(static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
-                  [&](std::string&& part) {
-                    std::lock_guard lock(mutex);
-                    out += part;
-                    changed.notify_all();
-                  },
-                  workers);
+    cli::RunParts(
+        static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
+        [&](std::string&& part) {
+          std::lock_guard lock(mutex);
+          out += part;
+          changed.notify_all();
+        },
+        workers);
     EXPECT_FALSE(heldBack) << workers << " workers";
     EXPECT_EQ(out, "AB\r\nCD\r\n");
   }
@@ -185,7 +200,8 @@ TEST(RunParts, ReadFailureEndsTheRunAfterThePartsBefore) {
     std::string out;
     const auto kind = static_cast<std::int32_t>(OperationKind::NumberLines);
     const OperationParams params{".", "", true};
-    EXPECT_THROW(cli::RunParts(kind, params, source, [&](std::string&& part) { out += part; }, workers),
+    EXPECT_THROW(cli::RunParts(
+                     kind, params, source, [&](std::string&& part) { out += part; }, workers),
                  cli::FileError);
     // What was written is a true beginning of the output.
     const std::string whole = WholeRun(kind, params, good);
@@ -198,11 +214,12 @@ TEST(RunParts, WriteFailureStopsTheWorkers) {
   const std::string input = NumberedLines(2000, "\n");
   cli::MemorySource source(input, 100);
   std::size_t emitted = 0;
-  EXPECT_THROW(cli::RunParts(static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
-                             [&](std::string&&) {
-                               if (++emitted == 3) throw cli::FileError("voll");
-                             },
-                             4),
+  EXPECT_THROW(cli::RunParts(
+                   static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
+                   [&](std::string&&) {
+                     if (++emitted == 3) throw cli::FileError("voll");
+                   },
+                   4),
                cli::FileError);
   EXPECT_EQ(emitted, 3u);
 }

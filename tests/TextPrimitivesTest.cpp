@@ -37,19 +37,14 @@ TEST_P(SubTextTest, CutsAndClamps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SubTextTest,
-    testing::Values(SubTextRow{"Middle", "abcdef", 3, 2, "cd"},
-                    SubTextRow{"StartZeroKeepsCount", "abcdef", 0, 2, "ab"},
+    testing::Values(SubTextRow{"Middle", "abcdef", 3, 2, "cd"}, SubTextRow{"StartZeroKeepsCount", "abcdef", 0, 2, "ab"},
                     SubTextRow{"NegativeStartKeepsCount", "abcdef", -5, 3, "abc"},
                     SubTextRow{"CountPastEndIsCut", "abcdef", 5, 10, "ef"},
-                    SubTextRow{"StartOnePastEnd", "abcdef", 7, 1, ""},
-                    SubTextRow{"CountZero", "abcdef", 2, 0, ""},
-                    SubTextRow{"CountNegative", "abcdef", 2, -1, ""},
-                    SubTextRow{"EmptyText", "", 1, 5, ""},
-                    SubTextRow{"LastCharacter", "abcdef", 6, 1, "f"},
-                    SubTextRow{"WholeText", "abcdef", 1, 6, "abcdef"},
+                    SubTextRow{"StartOnePastEnd", "abcdef", 7, 1, ""}, SubTextRow{"CountZero", "abcdef", 2, 0, ""},
+                    SubTextRow{"CountNegative", "abcdef", 2, -1, ""}, SubTextRow{"EmptyText", "", 1, 5, ""},
+                    SubTextRow{"LastCharacter", "abcdef", 6, 1, "f"}, SubTextRow{"WholeText", "abcdef", 1, 6, "abcdef"},
                     SubTextRow{"MinStartMaxCount", "abcdef", Min32, Max32, "abcdef"},
-                    SubTextRow{"MaxStart", "abcdef", Max32, Max32, ""},
-                    SubTextRow{"MinCount", "abcdef", 1, Min32, ""},
+                    SubTextRow{"MaxStart", "abcdef", Max32, Max32, ""}, SubTextRow{"MinCount", "abcdef", 1, Min32, ""},
                     SubTextRow{"HighBytesCountAsOne", "\xE4\xF6\xFC\xDF", 2, 2, "\xF6\xFC"},
                     SubTextRow{"NulByteIsACharacter", std::string("a\0b", 3), 2, 2, std::string("\0b", 2)}),
     test::RowName{});
@@ -74,14 +69,11 @@ TEST_P(FindTextTest, LeftmostPosition) {
 INSTANTIATE_TEST_SUITE_P(Rows, FindTextTest,
                          testing::Values(FindRow{"FirstOfTwoColons", ":", "a:b:c", 2},
                                          FindRow{"LeftmostOfRepeats", "bc", "abcbc", 2},
-                                         FindRow{"CaseMatters", "B", "abc", 0},
-                                         FindRow{"EmptyNeedle", "", "abc", 0},
-                                         FindRow{"EmptyText", "a", "", 0},
-                                         FindRow{"BothEmpty", "", "", 0},
+                                         FindRow{"CaseMatters", "B", "abc", 0}, FindRow{"EmptyNeedle", "", "abc", 0},
+                                         FindRow{"EmptyText", "a", "", 0}, FindRow{"BothEmpty", "", "", 0},
                                          FindRow{"OverlappingAtStart", "aa", "aaa", 1},
                                          FindRow{"NeedleLongerThanText", "abcd", "abc", 0},
-                                         FindRow{"WholeText", "abc", "abc", 1},
-                                         FindRow{"AtEnd", "yz", "xyz", 2},
+                                         FindRow{"WholeText", "abc", "abc", 1}, FindRow{"AtEnd", "yz", "xyz", 2},
                                          FindRow{"UmlautIsNotFoldedForAscii", "\xE4", "a\xC4\xE4", 3},
                                          FindRow{"AfterNulByte", "b", std::string("a\0b", 3), 3}),
                          test::RowName{});
@@ -117,21 +109,18 @@ constexpr std::optional<std::int32_t> Fails = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Accepted, ParseIntTest,
-    testing::Values(ParseRow{"Plain", "42", 42}, ParseRow{"LeadingBlanks", "  42", 42},
-                    ParseRow{"PlusSign", "+42", 42}, ParseRow{"MinusSign", "-42", -42},
-                    ParseRow{"DollarHex", "$2A", 42}, ParseRow{"LowerXHex", "x2a", 42},
-                    ParseRow{"UpperXHex", "X2A", 42}, ParseRow{"ZeroXHex", "0x2A", 42},
-                    ParseRow{"ZeroUpperXHex", "0X2A", 42}, ParseRow{"NegativeHex", "-$10", -16},
-                    ParseRow{"BlanksSignHex", "  -0x2a", -42}, ParseRow{"LeadingZeros", "007", 7},
-                    ParseRow{"Zero", "0", 0}, ParseRow{"MinusZero", "-0", 0},
+    testing::Values(ParseRow{"Plain", "42", 42}, ParseRow{"LeadingBlanks", "  42", 42}, ParseRow{"PlusSign", "+42", 42},
+                    ParseRow{"MinusSign", "-42", -42}, ParseRow{"DollarHex", "$2A", 42},
+                    ParseRow{"LowerXHex", "x2a", 42}, ParseRow{"UpperXHex", "X2A", 42},
+                    ParseRow{"ZeroXHex", "0x2A", 42}, ParseRow{"ZeroUpperXHex", "0X2A", 42},
+                    ParseRow{"NegativeHex", "-$10", -16}, ParseRow{"BlanksSignHex", "  -0x2a", -42},
+                    ParseRow{"LeadingZeros", "007", 7}, ParseRow{"Zero", "0", 0}, ParseRow{"MinusZero", "-0", 0},
                     ParseRow{"Max", "2147483647", Max32}, ParseRow{"Min", "-2147483648", Min32},
-                    ParseRow{"MaxWithLeadingZeros", "0002147483647", Max32},
-                    ParseRow{"HexMax", "$7FFFFFFF", Max32}, ParseRow{"HexAllOnesIsMinusOne", "$FFFFFFFF", -1},
-                    ParseRow{"HexSignBitIsMin", "$80000000", Min32},
+                    ParseRow{"MaxWithLeadingZeros", "0002147483647", Max32}, ParseRow{"HexMax", "$7FFFFFFF", Max32},
+                    ParseRow{"HexAllOnesIsMinusOne", "$FFFFFFFF", -1}, ParseRow{"HexSignBitIsMin", "$80000000", Min32},
                     ParseRow{"NegatedAllOnesIsOne", "-$FFFFFFFF", 1},
                     ParseRow{"NegatedMinStaysMin", "-$80000000", Min32},
-                    ParseRow{"HexLeadingZerosDoNotCount", "$000000000FFFFFFFF", -1},
-                    ParseRow{"HexZero", "$0", 0}),
+                    ParseRow{"HexLeadingZerosDoNotCount", "$000000000FFFFFFFF", -1}, ParseRow{"HexZero", "$0", 0}),
     test::RowName{});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseRow{"Exponent", "1e3", Fails}, ParseRow{"LeadingTab", "\t42", Fails},
                     ParseRow{"BadHexDigit", "$1G", Fails}, ParseRow{"SignAfterPrefix", "$-1", Fails},
                     ParseRow{"BlankAfterPrefix", "$ 1", Fails}, ParseRow{"AboveMax", "2147483648", Fails},
-                    ParseRow{"BelowMin", "-2147483649", Fails},
-                    ParseRow{"FarAboveMax", "99999999999999999999", Fails},
+                    ParseRow{"BelowMin", "-2147483649", Fails}, ParseRow{"FarAboveMax", "99999999999999999999", Fails},
                     ParseRow{"NineHexDigits", "$100000000", Fails},
                     ParseRow{"NineHexDigitsAfterZeros", "$00100000000", Fails}),
     test::RowName{});
@@ -190,7 +178,10 @@ TEST(AsciiCase, OnlyAsciiLettersChangeForEveryByte) {
 }
 
 TEST(AsciiCase, GermanWordsKeepTheirUmlauts) {
-  EXPECT_EQ(UpperAscii("Gr\xFC\xDF" "e"), "GR\xFC\xDF" "E");
+  EXPECT_EQ(UpperAscii("Gr\xFC\xDF"
+                       "e"),
+            "GR\xFC\xDF"
+            "E");
   EXPECT_EQ(LowerAscii("\xC4RGER"), "\xC4rger");
   EXPECT_EQ(UpperAscii(""), "");
 }

@@ -151,21 +151,17 @@ const std::string X16(16, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SetTextTest,
-    testing::Values(SetTextRow{"Empty", "", "", {0}},
-                    SetTextRow{"CrLfKept", "a\r\nb", "a\r\nb", {0, 3}},
-                    SetTextRow{"CrLfAtEndEndsInEmptyLine", "a\r\n", "a\r\n", {0, 3}},
-                    SetTextRow{"LoneLf", "a\nb\n", "a\r\nb\r\n", {0, 3, 6}},
-                    SetTextRow{"LoneCr", "a\rb", "a\r\nb", {0, 3}},
-                    SetTextRow{"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb", {0, 3, 5}},
-                    SetTextRow{"CrBeforeCrLf", "\r\r\n", "\r\n\r\n", {0, 2, 4}},
-                    SetTextRow{"CrAtEnd", "ab\r", "ab\r\n", {0, 4}},
-                    SetTextRow{"NulAndEveryOtherByteKept", EveryByteButBreaks(), EveryByteButBreaks(), {0}},
-                    SetTextRow{"CrLfAcrossBlockEdge", X15 + "\r\n" + X15 + "\r\n", X15 + "\r\n" + X15 + "\r\n",
-                               {0, 17, 34}},
-                    SetTextRow{"LoneCrAtBlockEnd", X15 + "\ry", X15 + "\r\ny", {0, 17}},
-                    SetTextRow{"LoneLfAtBlockStart", X16 + "\ny", X16 + "\r\ny", {0, 18}},
-                    SetTextRow{"LoneLfLate", X16 + X16 + "\r\n" + X16 + "\n", X16 + X16 + "\r\n" + X16 + "\r\n",
-                               {0, 34, 52}}),
+    testing::Values(
+        SetTextRow{"Empty", "", "", {0}}, SetTextRow{"CrLfKept", "a\r\nb", "a\r\nb", {0, 3}},
+        SetTextRow{"CrLfAtEndEndsInEmptyLine", "a\r\n", "a\r\n", {0, 3}},
+        SetTextRow{"LoneLf", "a\nb\n", "a\r\nb\r\n", {0, 3, 6}}, SetTextRow{"LoneCr", "a\rb", "a\r\nb", {0, 3}},
+        SetTextRow{"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb", {0, 3, 5}},
+        SetTextRow{"CrBeforeCrLf", "\r\r\n", "\r\n\r\n", {0, 2, 4}}, SetTextRow{"CrAtEnd", "ab\r", "ab\r\n", {0, 4}},
+        SetTextRow{"NulAndEveryOtherByteKept", EveryByteButBreaks(), EveryByteButBreaks(), {0}},
+        SetTextRow{"CrLfAcrossBlockEdge", X15 + "\r\n" + X15 + "\r\n", X15 + "\r\n" + X15 + "\r\n", {0, 17, 34}},
+        SetTextRow{"LoneCrAtBlockEnd", X15 + "\ry", X15 + "\r\ny", {0, 17}},
+        SetTextRow{"LoneLfAtBlockStart", X16 + "\ny", X16 + "\r\ny", {0, 18}},
+        SetTextRow{"LoneLfLate", X16 + X16 + "\r\n" + X16 + "\n", X16 + X16 + "\r\n" + X16 + "\r\n", {0, 34, 52}}),
     RowName{});
 
 TEST(TextStore, TakesTheBufferOverAndGivesItBack) {
@@ -260,9 +256,15 @@ TEST_P(EditTest, EditsUndoesAndRedoes) {
   TextStore store = StoreOf(r.text);
   Pos caret = 0;
   switch (r.kind) {
-    case Kind::Insert: caret = store.Insert(r.from, r.bytes); break;
-    case Kind::Remove: caret = store.Remove(r.from, r.to); break;
-    case Kind::Replace: caret = store.Replace(r.from, r.to, r.bytes); break;
+    case Kind::Insert:
+      caret = store.Insert(r.from, r.bytes);
+      break;
+    case Kind::Remove:
+      caret = store.Remove(r.from, r.to);
+      break;
+    case Kind::Replace:
+      caret = store.Replace(r.from, r.to, r.bytes);
+      break;
   }
   EXPECT_EQ(caret, r.caret);
   EXPECT_TRUE(Matches(store, r.expected));
@@ -281,25 +283,24 @@ TEST_P(EditTest, EditsUndoesAndRedoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EditTest,
-    testing::Values(
-        EditRow{"InsertBreaksInside", "ab", Kind::Insert, 1, 0, "x\ny\rz", "ax\r\ny\r\nzb", 8, {1, 1}},
-        EditRow{"InsertCrLfKept", "ab", Kind::Insert, 1, 0, "\r\n", "a\r\nb", 3, {1, 1}},
-        EditRow{"InsertLoneCrAtItsEnd", "ab", Kind::Insert, 1, 0, "x\r", "ax\r\nb", 4, {1, 1}},
-        EditRow{"InsertAtLineStart", "a\r\nb", Kind::Insert, 3, 0, "x\n", "a\r\nx\r\nb", 6, {3, 3}},
-        EditRow{"InsertPastEndAppends", "ab", Kind::Insert, 99, 0, "c", "abc", 3, {2, 2}},
-        EditRow{"InsertInsideCrLfGoesBeforeIt", "a\r\nb", Kind::Insert, 2, 0, "x", "ax\r\nb", 2, {1, 1}},
-        EditRow{"InsertNothing", "ab", Kind::Insert, 1, 0, "", "ab", 1, {}},
-        EditRow{"RemoveAcrossLines", "ab\r\ncd\r\nef", Kind::Remove, 1, 9, "", "af", 1, {1, 9}},
-        EditRow{"RemoveOneBreak", "a\r\nb", Kind::Remove, 1, 3, "", "ab", 1, {1, 3}},
-        EditRow{"RemoveFromInsideCrLf", "a\r\nb", Kind::Remove, 2, 4, "", "a", 1, {1, 4}},
-        EditRow{"RemoveToInsideCrLf", "a\r\nb", Kind::Remove, 0, 2, "", "\r\nb", 0, {0, 1}},
-        EditRow{"RemoveReversed", "abcd", Kind::Remove, 3, 1, "", "ad", 1, {1, 3}},
-        EditRow{"RemovePastEnd", "abcd", Kind::Remove, 2, 99, "", "ab", 2, {2, 4}},
-        EditRow{"RemoveInsideOneCrLf", "a\r\nb", Kind::Remove, 2, 2, "", "a\r\nb", 1, {}},
-        EditRow{"ReplaceLinesByBreaks", "ab\r\ncd", Kind::Replace, 1, 5, "X\nY", "aX\r\nYd", 5, {1, 5}},
-        EditRow{"ReplaceAllByNothing", "a\r\nb", Kind::Replace, 0, 4, "", "", 0, {0, 4}},
-        EditRow{"ReplaceEmptyRangeInserts", "abc", Kind::Replace, 1, 1, "x", "axbc", 2, {1, 1}},
-        EditRow{"ReplaceClampsBothEnds", "a\r\nb\r\nc", Kind::Replace, 2, 5, "-", "a-\r\nc", 2, {1, 4}}),
+    testing::Values(EditRow{"InsertBreaksInside", "ab", Kind::Insert, 1, 0, "x\ny\rz", "ax\r\ny\r\nzb", 8, {1, 1}},
+                    EditRow{"InsertCrLfKept", "ab", Kind::Insert, 1, 0, "\r\n", "a\r\nb", 3, {1, 1}},
+                    EditRow{"InsertLoneCrAtItsEnd", "ab", Kind::Insert, 1, 0, "x\r", "ax\r\nb", 4, {1, 1}},
+                    EditRow{"InsertAtLineStart", "a\r\nb", Kind::Insert, 3, 0, "x\n", "a\r\nx\r\nb", 6, {3, 3}},
+                    EditRow{"InsertPastEndAppends", "ab", Kind::Insert, 99, 0, "c", "abc", 3, {2, 2}},
+                    EditRow{"InsertInsideCrLfGoesBeforeIt", "a\r\nb", Kind::Insert, 2, 0, "x", "ax\r\nb", 2, {1, 1}},
+                    EditRow{"InsertNothing", "ab", Kind::Insert, 1, 0, "", "ab", 1, {}},
+                    EditRow{"RemoveAcrossLines", "ab\r\ncd\r\nef", Kind::Remove, 1, 9, "", "af", 1, {1, 9}},
+                    EditRow{"RemoveOneBreak", "a\r\nb", Kind::Remove, 1, 3, "", "ab", 1, {1, 3}},
+                    EditRow{"RemoveFromInsideCrLf", "a\r\nb", Kind::Remove, 2, 4, "", "a", 1, {1, 4}},
+                    EditRow{"RemoveToInsideCrLf", "a\r\nb", Kind::Remove, 0, 2, "", "\r\nb", 0, {0, 1}},
+                    EditRow{"RemoveReversed", "abcd", Kind::Remove, 3, 1, "", "ad", 1, {1, 3}},
+                    EditRow{"RemovePastEnd", "abcd", Kind::Remove, 2, 99, "", "ab", 2, {2, 4}},
+                    EditRow{"RemoveInsideOneCrLf", "a\r\nb", Kind::Remove, 2, 2, "", "a\r\nb", 1, {}},
+                    EditRow{"ReplaceLinesByBreaks", "ab\r\ncd", Kind::Replace, 1, 5, "X\nY", "aX\r\nYd", 5, {1, 5}},
+                    EditRow{"ReplaceAllByNothing", "a\r\nb", Kind::Replace, 0, 4, "", "", 0, {0, 4}},
+                    EditRow{"ReplaceEmptyRangeInserts", "abc", Kind::Replace, 1, 1, "x", "axbc", 2, {1, 1}},
+                    EditRow{"ReplaceClampsBothEnds", "a\r\nb\r\nc", Kind::Replace, 2, 5, "-", "a-\r\nc", 2, {1, 4}}),
     RowName{});
 
 // ---- Undo and redo ----------------------------------------------------------------------------
@@ -356,8 +357,9 @@ TEST(TextStoreUndo, TypingStartsAStepWhenItDoesNotContinueTheLastOne) {
   store.Insert(5, "!");
   Type(store, 6, "z");  // after an edit of its own
   ASSERT_EQ(store.Text(), "abcde!z");
-  EXPECT_EQ(UndoAll(store), (std::vector<Undone>{
-                                {"abcde!", 6, 6}, {"abcde", 5, 5}, {"abcd", 4, 4}, {"abc", 3, 3}, {"ab", 2, 2}, {"", 0, 0}}));
+  EXPECT_EQ(UndoAll(store),
+            (std::vector<Undone>{
+                {"abcde!", 6, 6}, {"abcde", 5, 5}, {"abcd", 4, 4}, {"abc", 3, 3}, {"ab", 2, 2}, {"", 0, 0}}));
 }
 
 TEST(TextStoreUndo, ReplaceWhileTypingJoinsTheTypingAfterIt) {

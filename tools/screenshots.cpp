@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include "TextArea.h"
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include "TextArea.h"
 
 #include "ErrorBox.h"
 #include "UFZeilomat.h"

@@ -4,10 +4,10 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <locale.h>
 
 namespace zeilomat::ui {
 
@@ -39,28 +39,50 @@ locale_t GermanLocale() {
 // The C library's own German words, for machines without a German locale.
 const char* TableText(int error) {
   switch (error) {
-    case ENOENT: return "Datei oder Verzeichnis nicht gefunden";
-    case EACCES: return "Keine Berechtigung";
-    case EPERM: return "Die Operation ist nicht erlaubt";
-    case EISDIR: return "Ist ein Verzeichnis";
-    case ENOTDIR: return "Ist kein Verzeichnis";
-    case EEXIST: return "Die Datei existiert bereits";
-    case ENOSPC: return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
-    case EDQUOT: return "Der zugewiesene Plattenplatz (Quota) ist überschritten";
-    case EROFS: return "Das Dateisystem ist nur lesbar";
-    case EIO: return "Eingabe-/Ausgabefehler";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
-    case ELOOP: return "Zu viele Ebenen aus symbolischen Links";
-    case EMFILE: return "Zu viele offene Dateien";
-    case ENFILE: return "Zu viele offene Dateien im System";
-    case ENOMEM: return "Nicht genügend Hauptspeicher verfügbar";
-    case EFBIG: return "Die Datei ist zu groß";
-    case ETXTBSY: return "Das Programm kann nicht ausgeführt oder verändert werden (busy)";
-    case EBUSY: return "Das Gerät oder die Ressource ist belegt";
-    case EINVAL: return "Das Argument ist ungültig";
-    case ENXIO: return "Kein passendes Gerät bzw. keine passende Adresse gefunden";
-    case ENODEV: return "Kein passendes Gerät gefunden";
-    default: return nullptr;
+    case ENOENT:
+      return "Datei oder Verzeichnis nicht gefunden";
+    case EACCES:
+      return "Keine Berechtigung";
+    case EPERM:
+      return "Die Operation ist nicht erlaubt";
+    case EISDIR:
+      return "Ist ein Verzeichnis";
+    case ENOTDIR:
+      return "Ist kein Verzeichnis";
+    case EEXIST:
+      return "Die Datei existiert bereits";
+    case ENOSPC:
+      return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+    case EDQUOT:
+      return "Der zugewiesene Plattenplatz (Quota) ist überschritten";
+    case EROFS:
+      return "Das Dateisystem ist nur lesbar";
+    case EIO:
+      return "Eingabe-/Ausgabefehler";
+    case ENAMETOOLONG:
+      return "Der Dateiname ist zu lang";
+    case ELOOP:
+      return "Zu viele Ebenen aus symbolischen Links";
+    case EMFILE:
+      return "Zu viele offene Dateien";
+    case ENFILE:
+      return "Zu viele offene Dateien im System";
+    case ENOMEM:
+      return "Nicht genügend Hauptspeicher verfügbar";
+    case EFBIG:
+      return "Die Datei ist zu groß";
+    case ETXTBSY:
+      return "Das Programm kann nicht ausgeführt oder verändert werden (busy)";
+    case EBUSY:
+      return "Das Gerät oder die Ressource ist belegt";
+    case EINVAL:
+      return "Das Argument ist ungültig";
+    case ENXIO:
+      return "Kein passendes Gerät bzw. keine passende Adresse gefunden";
+    case ENODEV:
+      return "Kein passendes Gerät gefunden";
+    default:
+      return nullptr;
   }
 }
 

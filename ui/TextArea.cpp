@@ -179,7 +179,9 @@ class TextAreaAccessible : public QAccessibleWidget, public QAccessibleTextInter
     }
     return textAtOffset(e, type, startOffset, endOffset);
   }
-  int characterCount() const override { return static_cast<int>(std::min<std::size_t>(Area()->store().Size(), INT32_MAX)); }
+  int characterCount() const override {
+    return static_cast<int>(std::min<std::size_t>(Area()->store().Size(), INT32_MAX));
+  }
   QRect characterRect(int offset) const override {
     const QRect caret = Area()->CaretRect();
     (void)offset;
@@ -242,7 +244,8 @@ void TextArea::BuildFontTables() {
   const double boxWidth = std::ceil(metrics.horizontalAdvance(QStringLiteral("00")) * 0.8) + 4;
   maxAdvance_ = 1;
   for (int b = 0; b < 256; ++b) {
-    const bool control = b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F && Cp1252Char(static_cast<unsigned char>(b)) < 0xA0);
+    const bool control =
+        b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F && Cp1252Char(static_cast<unsigned char>(b)) < 0xA0);
     const bool missing = b >= glyphs.size() || glyphs[b] == 0;
     placeholder_[static_cast<std::size_t>(b)] = (control && b != '\t') || (missing && b != '\t' && b != ' ');
     glyph_[static_cast<std::size_t>(b)] = b < glyphs.size() ? glyphs[b] : 0;
@@ -307,9 +310,7 @@ void TextArea::setEngineText(std::string bytes) {
   }
 }
 
-void TextArea::clear() {
-  setEngineText({});
-}
+void TextArea::clear() { setEngineText({}); }
 
 std::string TextArea::selectedBytes() const {
   const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
@@ -340,7 +341,8 @@ void TextArea::MoveCaret(Pos pos, bool select, bool vertical) {
   RestartBlink();
   viewport()->update();
   if (caret_ != oldCaret) emit cursorPositionChanged();
-  if ((oldCaret != oldAnchor || caret_ != anchor_) && (oldCaret != caret_ || oldAnchor != anchor_)) emit selectionChanged();
+  if ((oldCaret != oldAnchor || caret_ != anchor_) && (oldCaret != caret_ || oldAnchor != anchor_))
+    emit selectionChanged();
   if (select && hasSelection()) PublishPrimarySelection();
   if (QAccessible::isActive() && caret_ != oldCaret) {
     QAccessibleTextCursorEvent e(this, static_cast<int>(caret_));
@@ -464,15 +466,18 @@ void TextArea::EnsureCaretVisible() {
   const std::size_t line = store_.LineOf(caret_);
   QScrollBar* v = verticalScrollBar();
   const int visible = VisibleLines();
-  if (static_cast<long long>(line) < v->value()) v->setValue(static_cast<int>(line));
+  if (static_cast<long long>(line) < v->value())
+    v->setValue(static_cast<int>(line));
   else if (static_cast<long long>(line) >= static_cast<long long>(v->value()) + visible)
     v->setValue(static_cast<int>(line) - visible + 1);
   std::string scratch;
   const double x = XOfColumn(store_.Line(line, scratch), caret_ - store_.LineStart(line));
   QScrollBar* h = horizontalScrollBar();
   const int width = viewport()->width() - 2 * Margin;
-  if (x < h->value()) h->setValue(static_cast<int>(std::max(0.0, x - width / 4.0)));
-  else if (x > h->value() + width) h->setValue(static_cast<int>(x - width * 3 / 4.0));
+  if (x < h->value())
+    h->setValue(static_cast<int>(std::max(0.0, x - width / 4.0)));
+  else if (x > h->value() + width)
+    h->setValue(static_cast<int>(x - width * 3 / 4.0));
 }
 
 void TextArea::resizeEvent(QResizeEvent* event) {
@@ -569,7 +574,8 @@ void TextArea::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(caret.left(), caret.top(), QFontMetrics(font()).horizontalAdvance(preedit_), lineHeight_),
                      pal.color(QPalette::Base));
     painter.drawText(r, Qt::AlignLeft | Qt::AlignTop, preedit_);
-    painter.drawLine(caret.left(), caret.bottom(), caret.left() + QFontMetrics(font()).horizontalAdvance(preedit_), caret.bottom());
+    painter.drawLine(caret.left(), caret.bottom(), caret.left() + QFontMetrics(font()).horizontalAdvance(preedit_),
+                     caret.bottom());
   }
   if (hasFocus() && caretShown_) painter.fillRect(caret, textColor);
   if (dropShown_) {
@@ -584,8 +590,10 @@ void TextArea::paintEvent(QPaintEvent*) {
 void TextArea::RestartBlink() {
   caretShown_ = true;
   const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-  if (hasFocus() && flash > 0) blink_.start(flash / 2, this);
-  else blink_.stop();
+  if (hasFocus() && flash > 0)
+    blink_.start(flash / 2, this);
+  else
+    blink_.stop();
 }
 
 void TextArea::timerEvent(QTimerEvent* event) {
@@ -631,7 +639,7 @@ void TextArea::EditDone(Pos caret) {
 void TextArea::ReplaceSelection(std::string_view bytes, TextStore::Merge merge) {
   const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
   if (from == to && bytes.empty()) return;
-  const Pos caret = from == to       ? store_.Insert(from, bytes, merge)
+  const Pos caret = from == to      ? store_.Insert(from, bytes, merge)
                     : bytes.empty() ? store_.Remove(from, to, merge)
                                     : store_.Replace(from, to, bytes);
   EditDone(caret);
@@ -725,10 +733,14 @@ bool TextArea::event(QEvent* event) {
       const QPointF at = m->position() - QPointF(viewport()->pos());
       QMouseEvent mapped(m->type(), at, m->scenePosition(), m->globalPosition(), m->button(), m->buttons(),
                          m->modifiers(), m->pointingDevice());
-      if (m->type() == QEvent::MouseButtonPress) mousePressEvent(&mapped);
-      else if (m->type() == QEvent::MouseButtonRelease) mouseReleaseEvent(&mapped);
-      else if (m->type() == QEvent::MouseButtonDblClick) mouseDoubleClickEvent(&mapped);
-      else mouseMoveEvent(&mapped);
+      if (m->type() == QEvent::MouseButtonPress)
+        mousePressEvent(&mapped);
+      else if (m->type() == QEvent::MouseButtonRelease)
+        mouseReleaseEvent(&mapped);
+      else if (m->type() == QEvent::MouseButtonDblClick)
+        mouseDoubleClickEvent(&mapped);
+      else
+        mouseMoveEvent(&mapped);
       return true;
     }
     default:
@@ -740,11 +752,25 @@ bool TextArea::event(QEvent* event) {
     const auto mods = key->modifiers() & ~(Qt::KeypadModifier);
     const bool ctrl = mods & Qt::ControlModifier;
     switch (key->key()) {
-      case Qt::Key_A: case Qt::Key_C: case Qt::Key_V: case Qt::Key_X: case Qt::Key_Y: case Qt::Key_Z:
+      case Qt::Key_A:
+      case Qt::Key_C:
+      case Qt::Key_V:
+      case Qt::Key_X:
+      case Qt::Key_Y:
+      case Qt::Key_Z:
         if (ctrl) key->accept();
         break;
-      case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Home: case Qt::Key_End:
-      case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Insert:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Backspace:
+      case Qt::Key_Delete:
+      case Qt::Key_Insert:
         key->accept();
         break;
       default:
@@ -773,9 +799,11 @@ void TextArea::keyPressEvent(QKeyEvent* e) {
   }
   switch (key) {
     case Qt::Key_Left:
-      return MoveCaret(ctrl ? WordLeft(caret_) : (!shift && hasSelection() ? std::min(caret_, anchor_) : StepLeft(caret_)), shift);
+      return MoveCaret(
+          ctrl ? WordLeft(caret_) : (!shift && hasSelection() ? std::min(caret_, anchor_) : StepLeft(caret_)), shift);
     case Qt::Key_Right:
-      return MoveCaret(ctrl ? WordRight(caret_) : (!shift && hasSelection() ? std::max(caret_, anchor_) : StepRight(caret_)), shift);
+      return MoveCaret(
+          ctrl ? WordRight(caret_) : (!shift && hasSelection() ? std::max(caret_, anchor_) : StepRight(caret_)), shift);
     case Qt::Key_Up:
       if (ctrl) return verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
       return MoveCaret(LineVertical(caret_, -1), shift, true);
@@ -847,7 +875,8 @@ void TextArea::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressPoint_ = p;
   // A press soon after a double-click at the same place is the third click: the line.
-  if (lastDoubleClick_.isValid() && lastDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+  if (lastDoubleClick_.isValid() &&
+      lastDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
       (p - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
     lastDoubleClick_.invalidate();
     const std::size_t line = store_.LineOf(pos);
@@ -914,7 +943,9 @@ void TextArea::mouseMoveEvent(QMouseEvent* e) {
   if (press_ == Press::Words || press_ == Press::Lines) {
     if (pos < wordAnchorFrom_) {
       anchor_ = wordAnchorTo_;
-      MoveCaret(press_ == Press::Words ? WordLeft(pos + (pos < store_.Size() ? 1 : 0)) : store_.LineStart(store_.LineOf(pos)), true);
+      MoveCaret(
+          press_ == Press::Words ? WordLeft(pos + (pos < store_.Size() ? 1 : 0)) : store_.LineStart(store_.LineOf(pos)),
+          true);
     } else {
       anchor_ = wordAnchorFrom_;
       MoveCaret(std::max(pos, wordAnchorTo_), true);
@@ -995,8 +1026,10 @@ void TextArea::dragEnterEvent(QDragEnterEvent* e) {
     e->acceptProposedAction();
     return;
   }
-  if (mime->hasText()) e->acceptProposedAction();
-  else e->ignore();
+  if (mime->hasText())
+    e->acceptProposedAction();
+  else
+    e->ignore();
 }
 
 void TextArea::dragMoveEvent(QDragMoveEvent* e) {
@@ -1079,7 +1112,8 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
       return FromEngineText(store_.Line(store_.LineOf(caret_), scratch));
     }
     case Qt::ImCurrentSelection:
-      return hasSelection() && std::max(caret_, anchor_) - std::min(caret_, anchor_) < 4096 ? selectedText() : QString();
+      return hasSelection() && std::max(caret_, anchor_) - std::min(caret_, anchor_) < 4096 ? selectedText()
+                                                                                            : QString();
     case Qt::ImHints:
       return static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
     default:

@@ -34,11 +34,12 @@ const std::array<char, 65536>& ByteOf() {
 // line break. Most text has few, so the runs between them are narrowed 8 at a time.
 inline unsigned Specials(__m128i v) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i beyondLatin1 =
-      _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00))), zero), _mm_set1_epi16(-1));
+  const __m128i beyondLatin1 = _mm_xor_si128(
+      _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00))), zero), _mm_set1_epi16(-1));
   // Signed compares: characters from U+8000 on are negative here, and beyond Latin-1 anyway.
   const __m128i c1 = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)), _mm_cmplt_epi16(v, _mm_set1_epi16(0xA0)));
-  const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+  const __m128i breaks =
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(beyondLatin1, _mm_or_si128(c1, breaks))));
 }
 #endif
@@ -63,10 +64,14 @@ std::string ToEngineText(QStringView text) {
     }
 #endif
     const char16_t ch = s[i];
-    if (ch == u'\n') size += i == 0 || s[i - 1] != u'\r';
-    else if (ch == u'\r') size += i + 1 == n || s[i + 1] != u'\n';
-    else if (ch == BlockSeparator) ++size;
-    else if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) --size, ++i;
+    if (ch == u'\n')
+      size += i == 0 || s[i - 1] != u'\r';
+    else if (ch == u'\r')
+      size += i + 1 == n || s[i + 1] != u'\n';
+    else if (ch == BlockSeparator)
+      ++size;
+    else if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+      --size, ++i;
     ++i;
   }
 

@@ -3,10 +3,10 @@
 
 #include <QString>
 
-#include "FileMessages.h"
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include "FileMessages.h"
 
 namespace zeilomat::ui {
 

@@ -15,22 +15,22 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QShortcut>
-#include <QStyledItemDelegate>
-#include <QValidator>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QValidator>
 #include <limits>
 
 #include "ErrorBox.h"
 #include "FileMessages.h"
 #include "German.h"
 #include "InfoSchedule.h"
-#include "TextArea.h"
 #include "Operations.h"
+#include "TextArea.h"
 #include "TextBridge.h"
 #include "TextFileDialog.h"
 #include "TextFiles.h"
@@ -135,11 +135,16 @@ class WaitCursor {
 
 QString InfoLineText(int line) {
   switch (line) {
-    case 0: return QStringLiteral("ZeiLo-Matik");
-    case 1: return QStringLiteral("Version ") + QString::fromUtf8(config::Version);
-    case 2: return QStringLiteral("programmiert von ") + QString::fromUtf8(config::AuthorName);
-    case 3: return QStringLiteral("Homepage: ") + QString::fromUtf8(config::HomepageAddress);
-    default: return QStringLiteral("E-Mail: ") + QString::fromUtf8(config::MailAddress);
+    case 0:
+      return QStringLiteral("ZeiLo-Matik");
+    case 1:
+      return QStringLiteral("Version ") + QString::fromUtf8(config::Version);
+    case 2:
+      return QStringLiteral("programmiert von ") + QString::fromUtf8(config::AuthorName);
+    case 3:
+      return QStringLiteral("Homepage: ") + QString::fromUtf8(config::HomepageAddress);
+    default:
+      return QStringLiteral("E-Mail: ") + QString::fromUtf8(config::MailAddress);
   }
 }
 
@@ -175,7 +180,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint
 }
 
 QToolButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& hint, const char* icon,
-                      QSize iconSize, const QString& caption = {}) {
+                        QSize iconSize, const QString& caption = {}) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(geometry);
@@ -258,18 +263,18 @@ void TFZeilomat::BuildInputBox() {
   GB1 = MakeGroupBox(this, "GB1", QStringLiteral(" Texteingabe : "), {5, 5, 532, 252});
   MemoIn = MakeTextArea(GB1, "MemoIn", {10, 20, 511, 189});
   SpeedButton3 = MakeButton(GB1, "SpeedButton3", {10, 216, 79, 24}, QStringLiteral("Textdatei laden"), "open-file.svg",
-                        {21, 21}, QStringLiteral("from file"));
-  SpeedButton4 = MakeButton(GB1, "SpeedButton4", {96, 216, 89, 24},
-                        QStringLiteral("Text aus der Zwischenablage einfügen"), "paste.svg", {21, 21},
-                        QStringLiteral("copy from"));
-  SpeedButton7 = MakeButton(GB1, "SpeedButton7", {192, 216, 73, 24},
-                        QStringLiteral("Text in der Zwischenablage einfügen"), "copy.svg", {21, 21},
-                        QStringLiteral("copy to"));
+                            {21, 21}, QStringLiteral("from file"));
+  SpeedButton4 =
+      MakeButton(GB1, "SpeedButton4", {96, 216, 89, 24}, QStringLiteral("Text aus der Zwischenablage einfügen"),
+                 "paste.svg", {21, 21}, QStringLiteral("copy from"));
+  SpeedButton7 =
+      MakeButton(GB1, "SpeedButton7", {192, 216, 73, 24}, QStringLiteral("Text in der Zwischenablage einfügen"),
+                 "copy.svg", {21, 21}, QStringLiteral("copy to"));
   Label3 = MakeLabel(GB1, "Label3", QStringLiteral("#Zeichen:"), {280, 222});
   EditCount = MakeLineEdit(GB1, "EditCount", {344, 218, 73, 21});
-  SpeedButton5 = MakeButton(GB1, "SpeedButton5", {424, 216, 23, 24},
-                        QStringLiteral("Zu zählende Zeichen aus der Zwischenablage einfügen"), "count-paste.svg",
-                        {21, 21});
+  SpeedButton5 =
+      MakeButton(GB1, "SpeedButton5", {424, 216, 23, 24},
+                 QStringLiteral("Zu zählende Zeichen aus der Zwischenablage einfügen"), "count-paste.svg", {21, 21});
   LCount = MakeLabel(GB1, "LCount", QStringLiteral("0 Zeichen"), {456, 222});
 }
 
@@ -294,15 +299,16 @@ void TFZeilomat::BuildOperationBox() {
   CBlettersize->setCursor(Qt::PointingHandCursor);
   CBlettersize->setEnabled(false);
   CBlettersize->hide();
-  SpeedButton2 = MakeButton(GB2, "SpeedButton2", {440, 48, 81, 24}, QStringLiteral("Programminfo"), "info.svg", {16, 16});
+  SpeedButton2 =
+      MakeButton(GB2, "SpeedButton2", {440, 48, 81, 24}, QStringLiteral("Programminfo"), "info.svg", {16, 16});
   Lab1 = MakeLabel(GB2, "Lab1", QStringLiteral("Text 1"), {0, 52});
   Lab1->move(256 - Lab1->width(), 52);
   Lab1->hide();
   Edit1 = MakeLineEdit(GB2, "Edit1", {264, 50, 161, 21});
   Edit1->setEnabled(false);
   Edit1->hide();
-  SpeedButton1 = MakeButton(GB2, "SpeedButton1", {440, 80, 81, 26}, QStringLiteral("Bearbeitung starten"), "run.svg",
-                        {21, 21});
+  SpeedButton1 =
+      MakeButton(GB2, "SpeedButton1", {440, 80, 81, 26}, QStringLiteral("Bearbeitung starten"), "run.svg", {21, 21});
   Lab2 = MakeLabel(GB2, "Lab2", QStringLiteral("Text 2"), {0, 84});
   Lab2->move(256 - Lab2->width(), 84);
   Lab2->hide();
@@ -315,13 +321,15 @@ void TFZeilomat::BuildOutputBox() {
   // Output box: laid off to the side until FormCreate puts it over the input boxes.
   GB3 = MakeGroupBox(this, "GB3", QStringLiteral(" Textausgabe : "), {553, 5, 532, 380});
   MemoOut = MakeTextArea(GB3, "MemoOut", {10, 20, 511, 317});
-  SpeedButton6 = MakeButton(GB3, "SpeedButton6", {10, 344, 24, 24}, QStringLiteral("neuen Text in einer Textdatei speichern"),
-                        "save.svg", {21, 21});
+  SpeedButton6 = MakeButton(GB3, "SpeedButton6", {10, 344, 24, 24},
+                            QStringLiteral("neuen Text in einer Textdatei speichern"), "save.svg", {21, 21});
   Label1 = MakeLabel(GB3, "Label1", QStringLiteral("[ESC] drückem um zur Texteingabe zurückzukehren"), {89, 341});
   Label1->setEnabled(false);
-  Label2 = MakeLabel(GB3, "Label2", QStringLiteral("( Text wird automatisch in die Zwischenablage kopiert )"), {81, 358});
+  Label2 =
+      MakeLabel(GB3, "Label2", QStringLiteral("( Text wird automatisch in die Zwischenablage kopiert )"), {81, 358});
   Label2->setEnabled(false);
-  SBback = MakeButton(GB3, "SBback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg", {20, 16});
+  SBback =
+      MakeButton(GB3, "SBback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg", {20, 16});
   GB3->setEnabled(false);
   GB3->hide();
 }
@@ -348,11 +356,12 @@ void TFZeilomat::BuildInfoBox() {
   SBHP->hide();
   SBMail = MakeButton(GBInfo, "SBMail", {440, 234, 81, 26}, QStringLiteral("E-Mail senden"), "mail.svg", {21, 21});
   SBMail->hide();
-  LabRel = MakeLabel(GBInfo, "LabRel", QStringLiteral("Released: ") + QString::fromUtf8(config::ReleaseDate), {12, 356});
+  LabRel =
+      MakeLabel(GBInfo, "LabRel", QStringLiteral("Released: ") + QString::fromUtf8(config::ReleaseDate), {12, 356});
   LabRel->setEnabled(false);
   LabRel->hide();
-  SBInfoback = MakeButton(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg",
-                      {20, 16});
+  SBInfoback = MakeButton(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"),
+                          "back.svg", {20, 16});
   SBInfoback->hide();
   GBInfo->setEnabled(false);
   GBInfo->hide();
@@ -408,7 +417,8 @@ void TFZeilomat::WireEvents() {
   on(SBMail, &QToolButton::clicked, &TFZeilomat::SBMailClick);
   MemoIn->installEventFilter(this);
   MemoOut->installEventFilter(this);
-  connect(MemoIn, &TextArea::fileDropped, this, [this](const QString& path) { RunHandler(this, [&] { LoadFile(path); }); });
+  connect(MemoIn, &TextArea::fileDropped, this,
+          [this](const QString& path) { RunHandler(this, [&] { LoadFile(path); }); });
 
   // Keys beside the buttons, each only in the view where its button is.
   auto key = [this](const QKeySequence& keys, QWidget* view, void (TFZeilomat::*handler)()) {
@@ -656,8 +666,7 @@ void TFZeilomat::Timer1Timer() {
   QLabel* const lines[] = {Li1, Li2, Li3, Li5, Li6};
   for (std::size_t i = 0; i < 5; ++i) {
     const int typed = v - s.start[i];
-    if (typed >= 0 && typed < s.length[i])
-      SetLabelText(lines[i], InfoLineText(static_cast<int>(i)).left(typed + 1));
+    if (typed >= 0 && typed < s.length[i]) SetLabelText(lines[i], InfoLineText(static_cast<int>(i)).left(typed + 1));
   }
   if (v == s.ReleaseTick()) LabRel->show();
   if (v == s.HomepageTick()) SBHP->show();

@@ -63,10 +63,14 @@ void AppArgumentsTest::withoutDisplay() {
   const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
   const QString stdErr = QString::fromUtf8(program.readAllStandardError());
   QCOMPARE(program.exitCode(), status);
-  if (out.isEmpty()) QCOMPARE(stdOut, QString());
-  else QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
-  if (err.isEmpty()) QCOMPARE(stdErr, QString());
-  else QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+  if (out.isEmpty())
+    QCOMPARE(stdOut, QString());
+  else
+    QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+  if (err.isEmpty())
+    QCOMPARE(stdErr, QString());
+  else
+    QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
   if (args == QStringList{"--version"}) QCOMPARE(stdOut, out);
 }
 

@@ -63,8 +63,10 @@ void AnswerFileDialog(const QString& path, std::shared_ptr<bool> seen = std::mak
         QVERIFY2(name, "the dialog has a name field");
         name->setText(path);
         // done() returns the name as typed; accept() checks it first, as the dialog's OK button does.
-        if (viaAccept) static_cast<QDialog*>(dialog)->accept();
-        else static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        if (viaAccept)
+          static_cast<QDialog*>(dialog)->accept();
+        else
+          static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
       },
       seen);
 }
@@ -269,7 +271,7 @@ void FileToolsTest::tooLargeForTheInputArea() {
   };
   const Case cases[] = {{QByteArray(100, 'a'), true},
                         {QByteArray(101, 'a'), false},
-                        {QByteArray(51, '\n'), false},  // every LF becomes CR LF: 102 characters
+                        {QByteArray(51, '\n'), false},                         // every LF becomes CR LF: 102 characters
                         {QByteArray("a\0", 2) + QByteArray(500, 'b'), true}};  // only the text before NUL counts
   const QString path = Path("big.txt");
   for (const Case& c : cases) {
@@ -320,7 +322,8 @@ void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
   QTRY_VERIFY(box->seen);
   QCOMPARE(box->title, QStringLiteral("Zeilomat v2.1"));
   QCOMPARE(box->icon, QMessageBox::Critical);
-  QCOMPARE(box->text, QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Datei oder Verzeichnis nicht gefunden.").arg(path));
+  QCOMPARE(box->text,
+           QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Datei oder Verzeichnis nicht gefunden.").arg(path));
   QVERIFY(!QFileInfo::exists(path));
   QCOMPARE(memoOut->toPlainText(), QStringLiteral("x"));
   QVERIFY(!memoOut->parentWidget()->isHidden());

@@ -42,11 +42,11 @@ struct Shown {
 // Plays a small script: 'text' types, names press keys, C+ and S+ hold Ctrl and Shift.
 void Play(QWidget* w, const QString& script) {
   static const QMap<QString, Qt::Key> keys{
-      {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
-      {"Home", Qt::Key_Home}, {"End", Qt::Key_End},     {"PgUp", Qt::Key_PageUp},   {"PgDn", Qt::Key_PageDown},
-      {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete}, {"Ret", Qt::Key_Return}, {"Ins", Qt::Key_Insert},
-      {"A", Qt::Key_A},       {"C", Qt::Key_C},         {"V", Qt::Key_V},           {"X", Qt::Key_X},
-      {"Y", Qt::Key_Y},       {"Z", Qt::Key_Z}};
+      {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},
+      {"Home", Qt::Key_Home},    {"End", Qt::Key_End},     {"PgUp", Qt::Key_PageUp}, {"PgDn", Qt::Key_PageDown},
+      {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete},  {"Ret", Qt::Key_Return},  {"Ins", Qt::Key_Insert},
+      {"A", Qt::Key_A},          {"C", Qt::Key_C},         {"V", Qt::Key_V},         {"X", Qt::Key_X},
+      {"Y", Qt::Key_Y},          {"Z", Qt::Key_Z}};
   static const QRegularExpression token(QStringLiteral("'([^']*)'|(\\S+)"));
   for (auto it = token.globalMatch(script); it.hasNext();) {
     const auto m = it.next();
@@ -57,9 +57,12 @@ void Play(QWidget* w, const QString& script) {
     QString name = m.captured(2);
     Qt::KeyboardModifiers mods;
     for (;;) {
-      if (name.startsWith(QLatin1String("C+"))) mods |= Qt::ControlModifier;
-      else if (name.startsWith(QLatin1String("S+"))) mods |= Qt::ShiftModifier;
-      else break;
+      if (name.startsWith(QLatin1String("C+")))
+        mods |= Qt::ControlModifier;
+      else if (name.startsWith(QLatin1String("S+")))
+        mods |= Qt::ShiftModifier;
+      else
+        break;
       name = name.mid(2);
     }
     QVERIFY2(keys.contains(name), qPrintable(name));
@@ -81,32 +84,84 @@ class TextAreaTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("typing") << "" << "'abc'" << "abc";
-    QTest::newRow("Enter and Shift+Enter break the line") << "" << "'a' Ret 'b' S+Ret 'c'" << "a\nb\nc";
-    QTest::newRow("Backspace joins lines") << "a\nb" << "C+End BS BS" << "a";
-    QTest::newRow("Delete at a line's end joins") << "a\nb" << "C+Home Del Del" << "b";
-    QTest::newRow("Ctrl+Backspace deletes a word") << "hallo welt" << "C+End C+BS" << "hallo ";
-    QTest::newRow("Ctrl+Delete deletes a word") << "hallo welt" << "C+Home C+Del" << "welt";
-    QTest::newRow("Ctrl+Shift+Right selects a word") << "eins zwei drei" << "C+Home C+Right C+S+Right Del" << "eins drei";
-    QTest::newRow("Shift+End selects to the line's end") << "abc\ndef" << "C+Home Down S+End Del" << "abc\n";
-    QTest::newRow("Shift+Home selects to the line's start") << "abc\ndef" << "C+End S+Home 'x'" << "abc\nx";
-    QTest::newRow("Ctrl+Shift+Home selects to the start") << "abc\ndef" << "C+End Left C+S+Home Del" << "f";
-    QTest::newRow("Up and Down keep the column") << "abcdef\nx\nabcdef" << "C+Home End Down Down 'Z'" << "abcdef\nx\nabcdefZ";
-    QTest::newRow("Left and Right step over a break") << "ab\ncd" << "C+Home End Right 'x' Left Left 'y'" << "aby\nxcd";
-    QTest::newRow("Shift+Down selects a line") << "a\nb\nc" << "C+Home S+Down Del" << "b\nc";
-    QTest::newRow("PgDn and PgUp move the caret by a page") << "a\nb\nc" << "C+Home PgDn 'x' PgUp 'y'" << "ay\nb\nxc";
-    QTest::newRow("Ctrl+A then typing replaces all") << "abc\ndef" << "C+A 'x'" << "x";
-    QTest::newRow("Ctrl+Z undoes, Ctrl+Y redoes") << "" << "'ab' C+Z C+Y" << "ab";
-    QTest::newRow("Ctrl+Shift+Z redoes") << "" << "'ab' C+Z C+S+Z" << "ab";
-    QTest::newRow("typing is undone by words") << "" << "'eins zwei' C+Z" << "eins ";
-    QTest::newRow("undo puts a deletion back") << "abc" << "C+A Del C+Z" << "abc";
-    QTest::newRow("Backspaces are undone together") << "abcd" << "C+End BS BS BS C+Z" << "abcd";
-    QTest::newRow("a paste over all is undone in one step") << "abc" << "C+Home S+Right C+C C+A C+V C+Z" << "abc";
-    QTest::newRow("and redone") << "abc" << "C+Home S+Right C+C C+A C+V C+Z C+Y" << "a";
-    QTest::newRow("Ctrl+X and Ctrl+V move text") << "abc" << "C+Home S+Right C+X End C+V" << "bca";
-    QTest::newRow("Shift+Delete and Shift+Insert move text") << "abc" << "C+Home S+Right S+Del End S+Ins" << "bca";
-    QTest::newRow("Ctrl+Insert copies") << "abc" << "C+Home S+Right C+Ins End S+Ins" << "abca";
-    QTest::newRow("Ctrl+C copies") << "abc" << "C+Home S+End C+C End C+V" << "abcabc";
+    QTest::newRow("typing") << ""
+                            << "'abc'"
+                            << "abc";
+    QTest::newRow("Enter and Shift+Enter break the line") << ""
+                                                          << "'a' Ret 'b' S+Ret 'c'"
+                                                          << "a\nb\nc";
+    QTest::newRow("Backspace joins lines") << "a\nb"
+                                           << "C+End BS BS"
+                                           << "a";
+    QTest::newRow("Delete at a line's end joins") << "a\nb"
+                                                  << "C+Home Del Del"
+                                                  << "b";
+    QTest::newRow("Ctrl+Backspace deletes a word") << "hallo welt"
+                                                   << "C+End C+BS"
+                                                   << "hallo ";
+    QTest::newRow("Ctrl+Delete deletes a word") << "hallo welt"
+                                                << "C+Home C+Del"
+                                                << "welt";
+    QTest::newRow("Ctrl+Shift+Right selects a word") << "eins zwei drei"
+                                                     << "C+Home C+Right C+S+Right Del"
+                                                     << "eins drei";
+    QTest::newRow("Shift+End selects to the line's end") << "abc\ndef"
+                                                         << "C+Home Down S+End Del"
+                                                         << "abc\n";
+    QTest::newRow("Shift+Home selects to the line's start") << "abc\ndef"
+                                                            << "C+End S+Home 'x'"
+                                                            << "abc\nx";
+    QTest::newRow("Ctrl+Shift+Home selects to the start") << "abc\ndef"
+                                                          << "C+End Left C+S+Home Del"
+                                                          << "f";
+    QTest::newRow("Up and Down keep the column") << "abcdef\nx\nabcdef"
+                                                 << "C+Home End Down Down 'Z'"
+                                                 << "abcdef\nx\nabcdefZ";
+    QTest::newRow("Left and Right step over a break") << "ab\ncd"
+                                                      << "C+Home End Right 'x' Left Left 'y'"
+                                                      << "aby\nxcd";
+    QTest::newRow("Shift+Down selects a line") << "a\nb\nc"
+                                               << "C+Home S+Down Del"
+                                               << "b\nc";
+    QTest::newRow("PgDn and PgUp move the caret by a page") << "a\nb\nc"
+                                                            << "C+Home PgDn 'x' PgUp 'y'"
+                                                            << "ay\nb\nxc";
+    QTest::newRow("Ctrl+A then typing replaces all") << "abc\ndef"
+                                                     << "C+A 'x'"
+                                                     << "x";
+    QTest::newRow("Ctrl+Z undoes, Ctrl+Y redoes") << ""
+                                                  << "'ab' C+Z C+Y"
+                                                  << "ab";
+    QTest::newRow("Ctrl+Shift+Z redoes") << ""
+                                         << "'ab' C+Z C+S+Z"
+                                         << "ab";
+    QTest::newRow("typing is undone by words") << ""
+                                               << "'eins zwei' C+Z"
+                                               << "eins ";
+    QTest::newRow("undo puts a deletion back") << "abc"
+                                               << "C+A Del C+Z"
+                                               << "abc";
+    QTest::newRow("Backspaces are undone together") << "abcd"
+                                                    << "C+End BS BS BS C+Z"
+                                                    << "abcd";
+    QTest::newRow("a paste over all is undone in one step") << "abc"
+                                                            << "C+Home S+Right C+C C+A C+V C+Z"
+                                                            << "abc";
+    QTest::newRow("and redone") << "abc"
+                                << "C+Home S+Right C+C C+A C+V C+Z C+Y"
+                                << "a";
+    QTest::newRow("Ctrl+X and Ctrl+V move text") << "abc"
+                                                 << "C+Home S+Right C+X End C+V"
+                                                 << "bca";
+    QTest::newRow("Shift+Delete and Shift+Insert move text") << "abc"
+                                                             << "C+Home S+Right S+Del End S+Ins"
+                                                             << "bca";
+    QTest::newRow("Ctrl+Insert copies") << "abc"
+                                        << "C+Home S+Right C+Ins End S+Ins"
+                                        << "abca";
+    QTest::newRow("Ctrl+C copies") << "abc"
+                                   << "C+Home S+End C+C End C+V"
+                                   << "abcabc";
   }
 
   void keys() {
@@ -137,7 +192,8 @@ class TextAreaTest : public QObject {
     QTest::newRow("CR LF") << "a\r\nb" << QByteArray("a\r\nb") << "a\nb";
     QTest::newRow("lone CR") << "a\rb" << QByteArray("a\r\nb") << "a\nb";
     QTest::newRow("LF CR is two breaks") << "a\n\rb" << QByteArray("a\r\n\r\nb") << "a\n\nb";
-    QTest::newRow("outside the code page") << QStringLiteral("\u20AC\u03A9") << QByteArray("\x80?") << QStringLiteral("\u20AC?");
+    QTest::newRow("outside the code page")
+        << QStringLiteral("\u20AC\u03A9") << QByteArray("\x80?") << QStringLiteral("\u20AC?");
   }
 
   void linesInAndOut() {
@@ -213,7 +269,8 @@ class TextAreaTest : public QObject {
     Shown s;
     s.area->setPlainText(QStringLiteral("eins\nzwei"));
     const int lineHeight = s.area->fontMetrics().lineSpacing();
-    const QPoint inLineTwo = s.area->viewport()->pos() + QPoint(s.area->viewport()->width() - 10, 4 + lineHeight + lineHeight / 2);
+    const QPoint inLineTwo =
+        s.area->viewport()->pos() + QPoint(s.area->viewport()->width() - 10, 4 + lineHeight + lineHeight / 2);
     QTest::mouseClick(s.area, Qt::LeftButton, {}, inLineTwo);
     QCOMPARE(s.area->cursorPosition(), std::size_t{10});
     QTest::mouseDClick(s.area, Qt::LeftButton, {}, s.area->viewport()->pos() + QPoint(8, 4 + lineHeight / 2));
@@ -225,12 +282,12 @@ class TextAreaTest : public QObject {
     QString many;
     for (int i = 0; i < 200; ++i) many += QStringLiteral("Zeile %1 ").arg(i).repeated(20) + QLatin1Char('\n');
     s.area->setPlainText(many);
-    QWheelEvent down(QPointF(10, 10), s.area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
-                     {}, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(10, 10), s.area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(s.area->viewport(), &down);
     QVERIFY(s.area->verticalScrollBar()->value() > 0);
-    QWheelEvent sideways(QPointF(10, 10), s.area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
-                         Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QWheelEvent sideways(QPointF(10, 10), s.area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+                         Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(s.area->viewport(), &sideways);
     QVERIFY(s.area->horizontalScrollBar()->value() > 0);
   }
@@ -312,7 +369,8 @@ class TextAreaTest : public QObject {
     QCOMPARE(s.area->engineText(), Bytes("\xE9?", 2));
     QVERIFY(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImEnabled).toBool());
     QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
-    QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("\u00E9?"));
+    QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImSurroundingText).toString(),
+             QStringLiteral("\u00E9?"));
   }
 
   void screenReaderReadsTheText() {

@@ -1,6 +1,7 @@
 // The window's details around the areas: one-line fields, boxes that cover each other, the
 // operation list's rows, German texts of the toolkit, dropped files and the keys.
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -120,11 +120,16 @@ void WindowTest::layout() {
   auto* w = window.findChild<QWidget*>(name);
   QVERIFY2(w, qPrintable("no control named " + name));
   QCOMPARE(w->pos(), geometry.topLeft());
-  if (geometry.width() >= 0) QCOMPARE(w->size(), geometry.size());
-  else QCOMPARE(w->size(), w->sizeHint());  // labels are sized to their text
-  if (auto* box = qobject_cast<QGroupBox*>(w)) QCOMPARE(box->title(), text);
-  else if (auto* label = qobject_cast<QLabel*>(w)) QCOMPARE(label->text(), text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(w)) QCOMPARE(button->text(), text);
+  if (geometry.width() >= 0)
+    QCOMPARE(w->size(), geometry.size());
+  else
+    QCOMPARE(w->size(), w->sizeHint());  // labels are sized to their text
+  if (auto* box = qobject_cast<QGroupBox*>(w))
+    QCOMPARE(box->title(), text);
+  else if (auto* label = qobject_cast<QLabel*>(w))
+    QCOMPARE(label->text(), text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    QCOMPARE(button->text(), text);
   QCOMPARE(w->toolTip(), hint);
   if (auto* button = qobject_cast<QToolButton*>(w)) {
     QVERIFY(button->autoRaise());
@@ -183,7 +188,8 @@ void WindowTest::operationList() {
   QCOMPARE(list->count(), 19);
   QVERIFY(!list->isEditable());
   QVERIFY(list->maxVisibleItems() >= 19);
-  for (int i = 0; i < 19; ++i) QCOMPARE(list->itemText(i), Caption(OperationCatalogue[static_cast<std::size_t>(i)].Caption));
+  for (int i = 0; i < 19; ++i)
+    QCOMPARE(list->itemText(i), Caption(OperationCatalogue[static_cast<std::size_t>(i)].Caption));
   QCOMPARE(list->itemText(0), QStringLiteral("#Zeichen am ANFANG jeder Zeile LÖSCHEN"));
   QCOMPARE(list->itemText(16), QStringLiteral(" Zeilen alphabetisch sortieren  (a,b,c,...)"));
   QCOMPARE(list->itemText(18), QStringLiteral("Zeilen löschen, die folgende Zeichenkette NICHT BEINHALTEN"));
@@ -201,7 +207,7 @@ void WindowTest::panel_data() {
   };
   constexpr Fields One{true, false, false}, Two{true, true, false}, TwoAndCase{true, true, true},
       None{false, false, false}, OneAndCase{true, false, true};
-  const Fields shown[19] = {One, One, Two, Two, One, One, Two, Two, One, One,
+  const Fields shown[19] = {One,        One,        Two, Two,  One,  One,  Two,  Two,        One,       One,
                             TwoAndCase, TwoAndCase, One, None, None, None, None, OneAndCase, OneAndCase};
   for (int i = 0; i < 19; ++i) {
     const auto& op = OperationCatalogue[static_cast<std::size_t>(i)];
@@ -394,17 +400,25 @@ void WindowTest::infoViewAndBack() {
 void WindowTest::lineModel_data() {
   QTest::addColumn<QString>("input");
   QTest::addColumn<QString>("output");  // kind 5 with "|": every line the engine saw ends in "|"
-  QTest::newRow("empty") << "" << "";
-  QTest::newRow("break at end gives no extra line") << "a\n" << "a|\n";
-  QTest::newRow("two breaks at end give one empty line") << "a\n\n" << "a|\n|\n";
-  QTest::newRow("blanks and tabs reach the engine") << " \tx " << " \tx |\n";
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("break at end gives no extra line") << "a\n"
+                                                    << "a|\n";
+  QTest::newRow("two breaks at end give one empty line") << "a\n\n"
+                                                         << "a|\n|\n";
+  QTest::newRow("blanks and tabs reach the engine") << " \tx "
+                                                    << " \tx |\n";
   // A lone CR or LF that reaches the area (by pasting) splits the line, as it does in a file.
-  QTest::newRow("lone CR splits") << "a\rb" << "a|\nb|\n";
-  QTest::newRow("lone LF splits") << "a\nb" << "a|\nb|\n";
-  QTest::newRow("CR LF is one break") << "a\r\nb" << "a|\nb|\n";
+  QTest::newRow("lone CR splits") << "a\rb"
+                                  << "a|\nb|\n";
+  QTest::newRow("lone LF splits") << "a\nb"
+                                  << "a|\nb|\n";
+  QTest::newRow("CR LF is one break") << "a\r\nb"
+                                      << "a|\nb|\n";
   QTest::newRow("no-break space stays") << QStringLiteral("a\u00A0b") << QStringLiteral("a\u00A0b|\n");
   QTest::newRow("character outside the code page") << QStringLiteral("\u03A9\U0001F600") << "??|\n";
-  QTest::newRow("5000 characters cut to 4096") << QString(5000, QLatin1Char('x')) << QString(4096, QLatin1Char('x')) + "|\n";
+  QTest::newRow("5000 characters cut to 4096")
+      << QString(5000, QLatin1Char('x')) << QString(4096, QLatin1Char('x')) + "|\n";
 }
 
 void WindowTest::lineModel() {

@@ -20,10 +20,12 @@
 using zeilomat::ui::TextArea;
 
 // The whole text of an area with CR LF between its lines, as the clipboard and a file get it.
-inline QString AreaText(const TextArea* area) { return area->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+inline QString AreaText(const TextArea* area) {
+  return area->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
 
 // Finds a control by its object name, failing the test when there is none.
-#define FIND(Type, var, window, name)                     \
+#define FIND(Type, var, window, name)                          \
   auto* var = (window).findChild<Type*>(QStringLiteral(name)); \
   QVERIFY2(var != nullptr, "no control named " name)
 

@@ -20,7 +20,9 @@ std::size_t LineGapExtra(std::size_t lines) { return std::clamp<std::size_t>(lin
 
 #if defined(__SSE2__)
 __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-unsigned Mask(__m128i v, char c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))); }
+unsigned Mask(__m128i v, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
 #endif
 
 // Appends the start of every line after the first. False at the first lone CR or LF, with starts
