@@ -375,17 +375,10 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
   const ParamVerdict verdict = CheckParams(kind, params);
   if (!verdict.Accepted) return TransformResult{LineList{}, verdict.Message};
   // Every rule but the sort treats each line on its own, so a long list can be cut into slices
-  // that run side by side and are joined in order. That pays only for the rules that search each
-  // line: the others cost little more than writing the output, which a join would do twice. The
-  // sort parallelises its keys itself.
-  const bool searches = (kind >= static_cast<std::int32_t>(K::DeleteCharsBeforeChar) &&
-                         kind <= static_cast<std::int32_t>(K::DeleteCharsAfterChar)) ||
-                        (kind >= static_cast<std::int32_t>(K::InsertBeforeChar) &&
-                         kind <= static_cast<std::int32_t>(K::ReplaceAll)) ||
-                        kind == static_cast<std::int32_t>(K::DeleteLinesContaining) ||
-                        kind == static_cast<std::int32_t>(K::DeleteLinesNotContaining);
+  // that run side by side and are joined in order; the catalogue says for which rules that pays.
+  const bool runsInSlices = OperationCatalogue[static_cast<std::size_t>(kind)].RunsInSlices;
   const std::size_t slices = std::min<std::size_t>({HardwareThreads(), 8, lines.size() / (ParallelMinLines / 2)});
-  if (!searches || slices < 2) return TransformResult{RunRule(kind, lines, params, firstLineNumber), std::nullopt};
+  if (!runsInSlices || slices < 2) return TransformResult{RunRule(kind, lines, params, firstLineNumber), std::nullopt};
 
   std::vector<LineList> parts(slices);
   RunSlices(slices, [&](std::size_t t) {

@@ -59,6 +59,10 @@ struct OperationInfo {
   bool MatchCase;
   std::string_view Label1;  // code page 1252; empty when Text1 is not read
   std::string_view Label2;
+  // True for the rules that search each line: TransformLines cuts a long list (ParallelMinLines in
+  // Operations.cpp) into slices that run side by side. The other rules cost little more than
+  // writing the output, which the join would do twice; the sort parallelises its keys itself.
+  bool RunsInSlices;
 };
 
 extern const std::array<OperationInfo, OperationCount> OperationCatalogue;
