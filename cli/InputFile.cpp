@@ -20,18 +20,19 @@ namespace {
 
 // The one mapped input, for the bus-error handler: a file that shrinks while mapped raises
 // SIGBUS on the pages past its new end.
-std::atomic<std::uintptr_t> mapBegin{0};
-std::atomic<std::uintptr_t> mapEnd{0};
+std::atomic<char*> mapBegin{nullptr};
+std::atomic<char*> mapEnd{nullptr};
 std::atomic<bool> cutShort{false};
-std::uintptr_t pageSize = 4096;
+std::size_t pageSize = 4096;
 
 void OnBusError(int, siginfo_t* info, void*) {
-  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const std::uintptr_t begin = mapBegin.load(), end = mapEnd.load();
-  if (at >= begin && at < end) {
+  char* const at = static_cast<char*>(info->si_addr);
+  char* const begin = mapBegin.load();
+  char* const end = mapEnd.load();
+  if (begin && at >= begin && at < end) {
     // Zero pages in place of the lost ones let the faulting read go on: a NUL ends the text.
-    const std::uintptr_t page = at & ~(pageSize - 1);
-    if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+    char* const page = begin + (static_cast<std::size_t>(at - begin) & ~(pageSize - 1));
+    if (::mmap(page, static_cast<std::size_t>(end - page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
         MAP_FAILED) {
       cutShort.store(true);
       return;
@@ -78,7 +79,7 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
   action.sa_flags = SA_SIGINFO;
@@ -88,16 +89,16 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
   if (map == MAP_FAILED) return;  // read as a stream instead
   map_ = map;
   mapSize_ = size;
-  mapBegin.store(reinterpret_cast<std::uintptr_t>(map));
-  mapEnd.store(reinterpret_cast<std::uintptr_t>(map) + ((size + pageSize - 1) & ~(pageSize - 1)));
+  mapBegin.store(static_cast<char*>(map));
+  mapEnd.store(static_cast<char*>(map) + ((size + pageSize - 1) & ~(pageSize - 1)));
   mapped_ = std::string_view(static_cast<const char*>(map) + offset, size - static_cast<std::size_t>(offset));
   isMapped_ = true;
 }
 
 InputFile::~InputFile() {
   if (map_) {
-    mapEnd.store(0);
-    mapBegin.store(0);
+    mapEnd.store(nullptr);
+    mapBegin.store(nullptr);
     ::munmap(map_, mapSize_);
   }
   if (ownsFd_) ::close(fd_);

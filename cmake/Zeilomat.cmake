@@ -9,6 +9,12 @@ if(ZEILOMAT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ZEILOMAT_CLANG_TIDY)
+  find_program(ZEILOMAT_CLANG_TIDY_PROGRAM NAMES clang-tidy clang-tidy-14 REQUIRED)
+  # The project's own targets only: set before they are added, it reaches each of them.
+  set(CMAKE_CXX_CLANG_TIDY ${ZEILOMAT_CLANG_TIDY_PROGRAM})
+endif()
+
 # Every test runs with the environment pinned: offscreen Qt and a locale that names no collation
 # (tests that sort pin German themselves).
 set(ZEILOMAT_TEST_ENV

@@ -498,7 +498,7 @@ void TextArea::paintEvent(QPaintEvent*) {
   const int hScroll = horizontalScrollBar()->value();
   const int width = viewport()->width();
   const std::size_t first = static_cast<std::size_t>(verticalScrollBar()->value());
-  const std::size_t count = static_cast<std::size_t>(viewport()->height() / lineHeight_ + 2);
+  const std::size_t count = static_cast<std::size_t>(viewport()->height() / lineHeight_) + 2;
   const Pos selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
   QFont small = font();
   small.setPixelSize(std::max(6, lineHeight_ * 5 / 9));

@@ -13,7 +13,7 @@ namespace zeilomat::ui {
 using zeilomat::FileError;
 
 // Characters the input area holds at most (a 100 MB file fits with room to spare).
-inline constexpr qsizetype MemoCapacity = 128 * 1024 * 1024;
+inline constexpr qsizetype MemoCapacity = qsizetype{128} * 1024 * 1024;
 
 // The file's bytes by the text-file reading rule (CR LF breaks, ending before the first NUL), for
 // the input area. Throws the open message, "Zu wenig Arbeitsspeicher" or "Text überschreitet

@@ -599,7 +599,7 @@ void TFZeilomat::SpeedButton3Click() {
   if (OpenDialog->exec() != QDialog::Accepted) return;
   const QStringList files = OpenDialog->selectedFiles();
   if (files.isEmpty()) return;
-  const QString path = files.first();
+  const QString& path = files.first();
   OpenDialog->selectFile(path);
   if (!QFileInfo(path).isFile()) return;
   LoadFile(path);
@@ -625,7 +625,7 @@ void TFZeilomat::SpeedButton6Click() {
   if (SaveDialog->exec() != QDialog::Accepted) return;
   const QStringList files = SaveDialog->selectedFiles();
   if (files.isEmpty()) return;
-  const QString path = files.first();
+  const QString& path = files.first();
   SaveDialog->selectFile(path);
   WaitCursor wait;
   SaveTextFile(path, MemoOut->engineBytes());

@@ -75,7 +75,8 @@ BreakCounts CountBreaks(std::string_view text) {
   // popcount, which the baseline instruction set lacks.
   const auto sum = [](__m128i counters) {
     const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   };
   if (n > 16) {
     count(0, 1);
