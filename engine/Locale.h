@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SortOrder.h"  // SortOrder, declared here before it had a unit of its own
+
 namespace zeilomat {
 
 // The 15 characters after which CapitalizeWords raises a letter: space ( ) , . / : < > [ \ ] _ { }
@@ -35,8 +37,5 @@ int CompareTextLocale(std::string_view a, std::string_view b);
 // none, "C" or "POSIX" give the root collation. An empty name restores that default.
 void SetCollationLocale(std::string_view icuLocale);
 std::string CollationLocale();
-
-// The indices of `lines` in ascending CompareTextLocale order (one sort key per line).
-std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines);
 
 }  // namespace zeilomat

@@ -11,6 +11,7 @@
 #include "Locale.h"
 #include "OutputWriter.h"
 #include "Parallel.h"
+#include "SortOrder.h"
 #include "TextPrimitives.h"
 
 namespace zeilomat {

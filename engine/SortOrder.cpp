@@ -1,0 +1,471 @@
+#include "SortOrder.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Cp1252.h"
+#include "Locale.h"
+#include "Parallel.h"
+#include "SharedCollator.h"
+
+namespace zeilomat {
+
+namespace {
+
+// ---- The collation of code page 1252 text from per-byte weights ------------------------------
+//
+// At secondary strength ICU orders two texts by their sequences of primary weights and then by
+// their sequences of secondary weights. When none of the 256 characters of the code page takes
+// part in a contraction or a context, the sequences of a text are those of its characters one
+// after another, so a table per byte gives the order without ICU's work per line. The table is
+// used only after it has given the same collation elements as ICU for every text of one and two
+// characters and the same order for a sample of longer texts; otherwise the sort keeps ICU's keys.
+
+struct ByteWeights {
+  // The weights of each byte's collation elements as ranks from 1 among all weights of the code
+  // page (0 stands for the end of a text); at most four of each per byte.
+  std::array<std::array<std::uint16_t, 4>, 256> primary{}, secondary{};
+  std::array<std::uint8_t, 256> primaryCount{}, secondaryCount{};
+  int primaryBits = 16;  // 8 when every primary rank fits a byte
+  std::vector<std::uint32_t> primaries;  // the distinct primary weights, ascending: rank - 1
+  // Pairs of bytes that ICU takes as one unit (a contraction, such as l with a middle dot in the
+  // root collation), as b1 << 8 | b2, ascending; a text holding one is compared by ICU itself.
+  std::vector<std::uint16_t> pairs;
+  std::vector<unsigned char> pairEnds;  // the distinct second bytes of those pairs
+
+  bool HoldsPair(std::string_view text) const {
+    for (const unsigned char second : pairEnds) {
+      const char* p = text.data();
+      const char* const end = p + text.size();
+      while (p < end) {
+        const auto* hit = static_cast<const char*>(std::memchr(p, second, static_cast<std::size_t>(end - p)));
+        if (!hit) break;
+        if (hit > text.data()) {
+          const auto key = static_cast<std::uint16_t>(static_cast<unsigned char>(hit[-1]) << 8 | second);
+          if (std::binary_search(pairs.begin(), pairs.end(), key)) return true;
+        }
+        p = hit + 1;
+      }
+    }
+    return false;
+  }
+};
+
+// The collation elements of a text as ICU's iterator gives them: 32-bit halves, a continuation
+// half (low bits 11) carrying the low parts of the weights of the element before it.
+struct Element {
+  std::uint32_t primary;
+  std::uint32_t secondary;
+};
+
+bool Elements(UCollationElements* iterator, const UChar* text, int32_t length, std::vector<Element>& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  ucol_setText(iterator, text, length, &status);
+  out.clear();
+  for (;;) {
+    const int32_t ce = ucol_next(iterator, &status);
+    if (U_FAILURE(status)) return false;
+    if (ce == UCOL_NULLORDER) return true;
+    const auto half = static_cast<std::uint32_t>(ce);
+    if ((half & 0xC0) == 0xC0 && !out.empty()) {
+      out.back().primary |= half >> 16;
+      out.back().secondary |= (half >> 8) & 0xFF;
+    } else if (half != 0) {
+      out.push_back({half & 0xFFFF0000u, half & 0xFF00u});
+    }
+  }
+}
+
+class WeightCursor {
+ public:
+  WeightCursor(std::string_view text, const std::array<std::array<std::uint16_t, 4>, 256>& weights,
+               const std::array<std::uint8_t, 256>& counts)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()), weights_(weights),
+        counts_(counts) {}
+  // The next rank, 0 at the end.
+  std::uint16_t Next() {
+    while (left_ == 0) {
+      if (p_ == end_) return 0;
+      current_ = weights_[*p_].data();
+      left_ = counts_[*p_];
+      ++p_;
+    }
+    --left_;
+    return *current_++;
+  }
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+  const std::array<std::array<std::uint16_t, 4>, 256>& weights_;
+  const std::array<std::uint8_t, 256>& counts_;
+  const std::uint16_t* current_ = nullptr;
+  int left_ = 0;
+};
+
+int CompareLevel(std::string_view a, std::string_view b, const std::array<std::array<std::uint16_t, 4>, 256>& weights,
+                 const std::array<std::uint8_t, 256>& counts) {
+  WeightCursor x(a, weights, counts), y(b, weights, counts);
+  for (;;) {
+    const std::uint16_t u = x.Next(), v = y.Next();
+    if (u != v) return u < v ? -1 : 1;
+    if (u == 0) return 0;
+  }
+}
+
+int CompareByWeights(const ByteWeights& w, std::string_view a, std::string_view b) {
+  if (const int r = CompareLevel(a, b, w.primary, w.primaryCount)) return r;
+  return CompareLevel(a, b, w.secondary, w.secondaryCount);
+}
+
+// The sample texts of the check: a fixed mix of letters, umlauts, digits, blanks and signs.
+std::string SampleText(std::uint64_t& state) {
+  static constexpr std::string_view alphabet =
+      "aAbBeEsSzZ \xE4\xC4\xF6\xD6\xFC\xDC\xDF\xE9\xE8\xC9\xE0\xE5\xE6\xF8\xF1\xE7\x8A\x9A\x9F\xFF"
+      "0123456789-_.,:;'\"()/\t\x01\xAD\x96\x85";
+  std::string text;
+  state = state * 6364136223846793005u + 1442695040888963407u;
+  const std::size_t length = (state >> 33) % 9;
+  for (std::size_t i = 0; i < length; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    text.push_back(alphabet[(state >> 33) % alphabet.size()]);
+  }
+  return text;
+}
+
+std::optional<ByteWeights> BuildByteWeights(const UCollator* collator) {
+  UErrorCode status = U_ZERO_ERROR;
+  // Only the plain secondary-strength order is modelled.
+  const bool plain = ucol_getStrength(collator) == UCOL_SECONDARY &&
+                     ucol_getAttribute(collator, UCOL_FRENCH_COLLATION, &status) == UCOL_OFF &&
+                     ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE &&
+                     ucol_getAttribute(collator, UCOL_CASE_LEVEL, &status) == UCOL_OFF &&
+                     ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF;
+  if (U_FAILURE(status) || !plain) return std::nullopt;
+
+  UCollationElements* iterator = ucol_openElements(collator, nullptr, 0, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> closer(iterator, ucol_closeElements);
+
+  std::array<std::vector<Element>, 256> single;
+  std::vector<std::uint32_t> primaries, secondaries;
+  for (int b = 0; b < 256; ++b) {
+    const UChar ch = Cp1252Char(static_cast<unsigned char>(b));
+    if (!Elements(iterator, &ch, 1, single[static_cast<std::size_t>(b)])) return std::nullopt;
+    for (const Element& e : single[static_cast<std::size_t>(b)]) {
+      if (e.primary) primaries.push_back(e.primary);
+      if (e.secondary) secondaries.push_back(e.secondary);
+    }
+  }
+  // A contraction or context of three or more of these characters is not modelled.
+  {
+    USet* contractions = uset_openEmpty();
+    std::unique_ptr<USet, void (*)(USet*)> setCloser(contractions, uset_close);
+    ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    UChar text[64];
+    for (int32_t i = 0, n = uset_getItemCount(contractions); i < n; ++i) {
+      UChar32 start = 0, end = 0;
+      const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
+      if (U_FAILURE(status)) return std::nullopt;
+      bool inCodePage = length >= 3;
+      for (int32_t k = 0; k < length && inCodePage; ++k) inCodePage = Cp1252Byte(static_cast<char16_t>(text[k])) >= 0;
+      if (inCodePage) return std::nullopt;
+    }
+  }
+  // Two characters in a row give the elements of the one and then of the other, or form a pair.
+  std::vector<Element> pair;
+  ByteWeights w;
+  for (int b1 = 0; b1 < 256; ++b1) {
+    for (int b2 = 0; b2 < 256; ++b2) {
+      const UChar text[2] = {Cp1252Char(static_cast<unsigned char>(b1)), Cp1252Char(static_cast<unsigned char>(b2))};
+      if (!Elements(iterator, text, 2, pair)) return std::nullopt;
+      const auto& e1 = single[static_cast<std::size_t>(b1)];
+      const auto& e2 = single[static_cast<std::size_t>(b2)];
+      bool concatenated = pair.size() == e1.size() + e2.size();
+      for (std::size_t k = 0; k < pair.size() && concatenated; ++k) {
+        const Element& e = k < e1.size() ? e1[k] : e2[k - e1.size()];
+        concatenated = pair[k].primary == e.primary && pair[k].secondary == e.secondary;
+      }
+      if (concatenated) continue;
+      w.pairs.push_back(static_cast<std::uint16_t>(b1 << 8 | b2));
+      if (std::find(w.pairEnds.begin(), w.pairEnds.end(), b2) == w.pairEnds.end())
+        w.pairEnds.push_back(static_cast<unsigned char>(b2));
+    }
+  }
+  if (w.pairEnds.size() > 4) return std::nullopt;
+
+  auto rank = [](std::vector<std::uint32_t>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+  };
+  rank(primaries);
+  rank(secondaries);
+  if (primaries.size() >= 0xFFFF || secondaries.size() >= 0xFFFF) return std::nullopt;
+  auto rankOf = [](const std::vector<std::uint32_t>& values, std::uint32_t v) {
+    return static_cast<std::uint16_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin() + 1);
+  };
+  w.primaryBits = primaries.size() < 0xFF ? 8 : 16;
+  for (std::size_t b = 0; b < 256; ++b) {
+    for (const Element& e : single[b]) {
+      if (e.primary) {
+        if (w.primaryCount[b] == 4) return std::nullopt;
+        w.primary[b][w.primaryCount[b]++] = rankOf(primaries, e.primary);
+      }
+      if (e.secondary) {
+        if (w.secondaryCount[b] == 4) return std::nullopt;
+        w.secondary[b][w.secondaryCount[b]++] = rankOf(secondaries, e.secondary);
+      }
+    }
+  }
+
+  w.primaries = primaries;
+
+  // The order of longer texts must agree with ICU's.
+  std::uint64_t state = 0x5EED;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string a = SampleText(state), b = SampleText(state);
+    if (w.HoldsPair(a) || w.HoldsPair(b)) continue;
+    const std::u16string ua = Cp1252ToUtf16(a), ub = Cp1252ToUtf16(b);
+    const UCollationResult r = ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()),
+                                            static_cast<int32_t>(ua.size()), reinterpret_cast<const UChar*>(ub.data()),
+                                            static_cast<int32_t>(ub.size()));
+    const int expected = r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
+    if (CompareByWeights(w, a, b) != expected) return std::nullopt;
+  }
+  return w;
+}
+
+// The byte table of one collator, once asked for; empty when it cannot serve.
+struct WeightsCache {
+  std::mutex mutex;
+  std::optional<std::uint64_t> builtFor;  // the generation of the collator the table was built for
+  std::shared_ptr<const ByteWeights> weights;
+};
+
+WeightsCache& Cache() {
+  static WeightsCache cache;
+  return cache;
+}
+
+// The table of the shared collator, built on first use; empty when it cannot serve.
+std::shared_ptr<const ByteWeights> SharedByteWeights(const detail::SharedCollation& collation) {
+  auto& c = Cache();
+  std::lock_guard lock(c.mutex);
+  if (c.builtFor != collation.generation) {
+    c.weights.reset();
+    if (auto built = BuildByteWeights(collation.collator)) c.weights = std::make_shared<const ByteWeights>(*built);
+    c.builtFor = collation.generation;
+  }
+  return c.weights;
+}
+
+}  // namespace
+
+namespace {
+
+// One line's sort key: the first 16 bytes inline for cheap comparisons, the rest in its chunk.
+// Keys end in a 00 byte that occurs nowhere else, so no key is a prefix of another and zero
+// padding keeps the inline order.
+struct KeyRef {
+  std::uint64_t head;  // key bytes 0-7, big-endian
+  std::uint64_t next;  // key bytes 8-15
+  const std::uint8_t* key;
+  std::uint32_t length;
+  std::uint32_t index;
+};
+
+// Ties (equal keys) keep input order, so the result does not depend on the number of threads.
+bool KeyLess(const KeyRef& a, const KeyRef& b) {
+  if (a.head != b.head) return a.head < b.head;
+  if (a.next != b.next) return a.next < b.next;
+  const std::uint32_t n = std::min(a.length, b.length);
+  if (n > 16) {
+    if (const int c = std::memcmp(a.key + 16, b.key + 16, n - 16)) return c < 0;
+  }
+  if (a.length != b.length) return a.length < b.length;
+  return a.index < b.index;
+}
+
+std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t k = 0; k < 8; ++k) v = (v << 8) | (k < n ? bytes[k] : 0);
+  return v;
+}
+
+// Keys lines [begin, end) into `bytes` and refs[begin, end), then sorts that range of refs.
+void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lines, std::size_t begin,
+                std::size_t end, std::vector<std::uint8_t>& bytes, std::vector<KeyRef>& refs) {
+  std::u16string utf16;
+  std::size_t estimate = 0;
+  for (std::size_t i = begin; i < end; ++i) estimate += lines[i].size() * 2 + 4;
+  bytes.reserve(estimate);
+  std::vector<std::uint32_t> offsets(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view line = lines[i];
+    utf16.resize(line.size());
+    Cp1252ToUtf16(line, utf16.data());
+    const auto* src = reinterpret_cast<const UChar*>(utf16.data());
+    const auto srcLen = static_cast<int32_t>(utf16.size());
+    const std::size_t at = bytes.size();
+    const std::size_t room = line.size() * 2 + 16;
+    bytes.resize(at + room);
+    auto n = static_cast<std::size_t>(ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(room)));
+    if (n > room) {
+      bytes.resize(at + n);
+      ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(n));
+    }
+    bytes.resize(at + n);
+    offsets[i - begin] = static_cast<std::uint32_t>(at);
+    refs[i].length = static_cast<std::uint32_t>(n);
+    refs[i].index = static_cast<std::uint32_t>(i);
+  }
+  // The key bytes no longer move: point into them.
+  for (std::size_t i = begin; i < end; ++i) {
+    KeyRef& r = refs[i];
+    r.key = bytes.data() + offsets[i - begin];
+    r.head = BigEndian(r.key, r.length);
+    r.next = r.length > 8 ? BigEndian(r.key + 8, r.length - 8) : 0;
+  }
+  std::sort(refs.begin() + static_cast<std::ptrdiff_t>(begin), refs.begin() + static_cast<std::ptrdiff_t>(end), KeyLess);
+}
+
+// The first 16 (8-bit ranks) or 8 primary ranks of a line, packed for the inline comparison.
+void WeightPrefix(const ByteWeights& w, std::string_view line, KeyRef& ref) {
+  WeightCursor cursor(line, w.primary, w.primaryCount);
+  const int perWord = 64 / w.primaryBits;
+  std::uint64_t words[2] = {0, 0};
+  for (int k = 0; k < 2 * perWord; ++k) {
+    const std::uint16_t r = cursor.Next();
+    if (r == 0) break;
+    words[k / perWord] |= static_cast<std::uint64_t>(r) << (64 - w.primaryBits * (k % perWord + 1));
+  }
+  ref.head = words[0];
+  ref.next = words[1];
+}
+
+// The same prefix for a line holding a pair, from ICU's own elements of the line; false when a
+// primary weight is not one of the table's.
+bool ExactPrefix(const ByteWeights& w, UCollationElements* iterator, std::string_view line, KeyRef& ref) {
+  const std::u16string utf16 = Cp1252ToUtf16(line);
+  std::vector<Element> elements;
+  if (!Elements(iterator, reinterpret_cast<const UChar*>(utf16.data()), static_cast<int32_t>(utf16.size()), elements))
+    return false;
+  const int perWord = 64 / w.primaryBits;
+  std::uint64_t words[2] = {0, 0};
+  int k = 0;
+  for (const Element& e : elements) {
+    if (!e.primary) continue;
+    const auto at = std::lower_bound(w.primaries.begin(), w.primaries.end(), e.primary);
+    if (at == w.primaries.end() || *at != e.primary) return false;
+    if (k == 2 * perWord) break;
+    const auto r = static_cast<std::uint64_t>(at - w.primaries.begin() + 1);
+    words[k / perWord] |= r << (64 - w.primaryBits * (k % perWord + 1));
+    ++k;
+  }
+  ref.head = words[0];
+  ref.next = words[1];
+  return true;
+}
+
+// The table's order of two lines. SortOrder marks a line holding a pair in KeyRef::length, which
+// the table sort has no other use for; such a line is compared by ICU.
+bool WeightLess(const ByteWeights& w, std::span<const std::string_view> lines, const KeyRef& a, const KeyRef& b) {
+  if (a.head != b.head) return a.head < b.head;
+  if (a.next != b.next) return a.next < b.next;
+  // Equal lines are common (empty ones, repeated short ones) and need no walk.
+  const std::string_view x = lines[a.index], y = lines[b.index];
+  if (x != y) {
+    const int c = a.length || b.length ? CompareTextLocale(x, y) : CompareByWeights(w, x, y);
+    if (c) return c < 0;
+  }
+  return a.index < b.index;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
+  std::vector<std::uint32_t> order(lines.size());
+  if (lines.size() < 2) {
+    for (std::size_t i = 0; i < lines.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    return order;
+  }
+  const detail::SharedCollation collation = detail::CurrentCollation();
+  const UCollator* collator = collation.collator;
+  // The byte table pays for its checks only on longer lists.
+  const std::shared_ptr<const ByteWeights> table = lines.size() >= 4096 ? SharedByteWeights(collation) : nullptr;
+  const ByteWeights* weights = table.get();
+  std::vector<KeyRef> refs(lines.size());
+
+  // Keys dominate the cost: large lists are keyed and sorted in slices on several threads, and
+  // the sorted slices are merged pairwise, also in parallel.
+  const std::size_t threads = std::min<std::size_t>({HardwareThreads(), 16, lines.size() / 20000 + 1});
+  std::vector<std::size_t> bounds(threads + 1);
+  for (std::size_t t = 0; t <= threads; ++t) bounds[t] = lines.size() * t / threads;
+  std::vector<std::vector<std::uint8_t>> keyBytes(threads);
+  const auto refLess = [&](const KeyRef& a, const KeyRef& b) {
+    return weights ? WeightLess(*weights, lines, a, b) : KeyLess(a, b);
+  };
+  std::atomic<bool> tableFailed = false;
+  RunSlices(threads, [&](std::size_t t) {
+    if (!weights) return KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> iterator(
+        ucol_openElements(collator, nullptr, 0, &status), ucol_closeElements);
+    for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i) {
+      KeyRef& ref = refs[i];
+      ref.index = static_cast<std::uint32_t>(i);
+      ref.length = weights->HoldsPair(lines[i]) ? 1 : 0;
+      if (!ref.length) WeightPrefix(*weights, lines[i], ref);
+      else if (U_FAILURE(status) || !ExactPrefix(*weights, iterator.get(), lines[i], ref)) tableFailed = true;
+    }
+    if (tableFailed) return;
+    std::sort(refs.begin() + static_cast<std::ptrdiff_t>(bounds[t]),
+              refs.begin() + static_cast<std::ptrdiff_t>(bounds[t + 1]), refLess);
+  });
+  if (tableFailed) {
+    // A line the table cannot describe: every slice is keyed by ICU after all.
+    weights = nullptr;
+    RunSlices(threads, [&](std::size_t t) {
+      KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
+    });
+  }
+
+  // The merges move 4-byte positions into refs rather than the refs themselves, which keeps the
+  // memory for them small; each slice of refs is already in order.
+  std::vector<std::uint32_t> spare(threads > 1 ? lines.size() : 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t>* from = &order;
+  std::vector<std::uint32_t>* to = &spare;
+  const auto less = [&](std::uint32_t x, std::uint32_t y) { return refLess(refs[x], refs[y]); };
+  while (bounds.size() > 2) {
+    const std::size_t runs = bounds.size() - 1;
+    RunSlices((runs + 1) / 2, [&](std::size_t pair) {
+      const auto at = [](std::vector<std::uint32_t>* v, std::size_t i) {
+        return v->begin() + static_cast<std::ptrdiff_t>(i);
+      };
+      const std::size_t b0 = bounds[2 * pair], b1 = bounds[std::min(2 * pair + 1, runs)],
+                        b2 = bounds[std::min(2 * pair + 2, runs)];
+      std::merge(at(from, b0), at(from, b1), at(from, b1), at(from, b2), at(to, b0), less);
+    });
+    std::vector<std::size_t> merged;
+    for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+    if (merged.back() != bounds.back()) merged.push_back(bounds.back());
+    bounds = std::move(merged);
+    std::swap(from, to);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = refs[(*from)[i]].index;
+  return order;
+}
+
+}  // namespace zeilomat

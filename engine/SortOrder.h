@@ -1,0 +1,15 @@
+#pragma once
+// The sort of SortLines: the order of a list of lines by the collation of the chosen locale
+// (CompareTextLocale, SetCollationLocale in Locale.h, which includes this header).
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zeilomat {
+
+// The indices of `lines` in ascending CompareTextLocale order (one sort key per line).
+std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines);
+
+}  // namespace zeilomat
