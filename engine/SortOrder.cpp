@@ -274,16 +274,22 @@ std::shared_ptr<const ByteWeights> SharedByteWeights(const detail::SharedCollati
 
 namespace {
 
-// One line's sort key: the first 16 bytes inline for cheap comparisons, the rest in its chunk.
-// Keys end in a 00 byte that occurs nowhere else, so no key is a prefix of another and zero
-// padding keeps the inline order.
+// One line's sort key, in one of two forms. From ICU's sort key (KeyAndSort, KeyLess): the first
+// 16 bytes inline for cheap comparisons, the whole key in its chunk; keys end in a 00 byte that
+// occurs nowhere else, so no key is a prefix of another and zero padding keeps the inline order.
+// From the byte table (WeightPrefix, ExactPrefix, WeightLess): the first primary ranks inline,
+// and key and length unused.
 struct KeyRef {
   std::uint64_t head;  // key bytes 0-7, big-endian
   std::uint64_t next;  // key bytes 8-15
   const std::uint8_t* key;
-  std::uint32_t length;
-  std::uint32_t index;
+  std::uint32_t index;  // of the line
+  std::uint32_t length : 31;  // of the key, in bytes
+  // Table only: the line holds a pair that the collation takes as one unit, so it is compared
+  // by ICU. A bit beside length keeps a KeyRef at 32 bytes, which the sort moves.
+  std::uint32_t holdsPair : 1;
 };
+static_assert(sizeof(KeyRef) == 32);
 
 // Ties (equal keys) keep input order, so the result does not depend on the number of threads.
 bool KeyLess(const KeyRef& a, const KeyRef& b) {
@@ -378,15 +384,14 @@ bool ExactPrefix(const ByteWeights& w, UCollationElements* iterator, std::string
   return true;
 }
 
-// The table's order of two lines. SortOrder marks a line holding a pair in KeyRef::length, which
-// the table sort has no other use for; such a line is compared by ICU.
+// The table's order of two lines; a line holding a pair is compared by ICU.
 bool WeightLess(const ByteWeights& w, std::span<const std::string_view> lines, const KeyRef& a, const KeyRef& b) {
   if (a.head != b.head) return a.head < b.head;
   if (a.next != b.next) return a.next < b.next;
   // Equal lines are common (empty ones, repeated short ones) and need no walk.
   const std::string_view x = lines[a.index], y = lines[b.index];
   if (x != y) {
-    const int c = a.length || b.length ? CompareTextLocale(x, y) : CompareByWeights(w, x, y);
+    const int c = a.holdsPair || b.holdsPair ? CompareTextLocale(x, y) : CompareByWeights(w, x, y);
     if (c) return c < 0;
   }
   return a.index < b.index;
@@ -425,8 +430,8 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
     for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i) {
       KeyRef& ref = refs[i];
       ref.index = static_cast<std::uint32_t>(i);
-      ref.length = weights->HoldsPair(lines[i]) ? 1 : 0;
-      if (!ref.length) WeightPrefix(*weights, lines[i], ref);
+      ref.holdsPair = weights->HoldsPair(lines[i]);
+      if (!ref.holdsPair) WeightPrefix(*weights, lines[i], ref);
       else if (U_FAILURE(status) || !ExactPrefix(*weights, iterator.get(), lines[i], ref)) tableFailed = true;
     }
     if (tableFailed) return;
