@@ -369,25 +369,35 @@ LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, con
 // Below this many lines a run stays on the calling thread.
 constexpr std::size_t ParallelMinLines = std::size_t{1} << 16;
 
-}  // namespace
+// The number of slices to cut a run of `kind` over `lineCount` lines into; 1 keeps it whole.
+// Every rule but the sort treats each line on its own, so a long list can be cut into slices that
+// run side by side and are joined in order; the catalogue says for which rules that pays.
+std::size_t SliceCount(std::int32_t kind, std::size_t lineCount) {
+  if (!OperationCatalogue[static_cast<std::size_t>(kind)].RunsInSlices) return 1;
+  return std::max<std::size_t>(1, std::min<std::size_t>({HardwareThreads(), 8, lineCount / (ParallelMinLines / 2)}));
+}
 
-TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
-                               const OperationParams& params, std::int64_t firstLineNumber) {
-  const ParamVerdict verdict = CheckParams(kind, params);
-  if (!verdict.Accepted) return TransformResult{LineList{}, verdict.Message};
-  // Every rule but the sort treats each line on its own, so a long list can be cut into slices
-  // that run side by side and are joined in order; the catalogue says for which rules that pays.
-  const bool runsInSlices = OperationCatalogue[static_cast<std::size_t>(kind)].RunsInSlices;
-  const std::size_t slices = std::min<std::size_t>({HardwareThreads(), 8, lines.size() / (ParallelMinLines / 2)});
-  if (!runsInSlices || slices < 2) return TransformResult{RunRule(kind, lines, params, firstLineNumber), std::nullopt};
-
+// RunRule over `slices` slices of lines side by side, the outputs joined in order.
+LineList RunRuleInSlices(std::int32_t kind, std::span<const std::string_view> lines, const OperationParams& params,
+                         std::int64_t firstLineNumber, std::size_t slices) {
   std::vector<LineList> parts(slices);
   RunSlices(slices, [&](std::size_t t) {
     const std::size_t begin = lines.size() * t / slices, end = lines.size() * (t + 1) / slices;
     parts[t] = RunRule(kind, lines.subspan(begin, end - begin), params,
                        firstLineNumber + static_cast<std::int64_t>(begin));
   });
-  return TransformResult{LineList::Join(parts), std::nullopt};
+  return LineList::Join(parts);
+}
+
+}  // namespace
+
+TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
+                               const OperationParams& params, std::int64_t firstLineNumber) {
+  const ParamVerdict verdict = CheckParams(kind, params);
+  if (!verdict.Accepted) return TransformResult{LineList{}, verdict.Message};
+  const std::size_t slices = SliceCount(kind, lines.size());
+  if (slices < 2) return TransformResult{RunRule(kind, lines, params, firstLineNumber), std::nullopt};
+  return TransformResult{RunRuleInSlices(kind, lines, params, firstLineNumber, slices), std::nullopt};
 }
 
 TransformResult TransformLines(std::int32_t kind, const std::vector<std::string>& lines,
