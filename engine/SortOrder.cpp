@@ -143,53 +143,54 @@ std::string SampleText(std::uint64_t& state) {
   return text;
 }
 
-std::optional<ByteWeights> BuildByteWeights(const UCollator* collator) {
+// Only the plain secondary-strength order is modelled.
+bool IsPlainSecondary(const UCollator* collator) {
   UErrorCode status = U_ZERO_ERROR;
-  // Only the plain secondary-strength order is modelled.
   const bool plain = ucol_getStrength(collator) == UCOL_SECONDARY &&
                      ucol_getAttribute(collator, UCOL_FRENCH_COLLATION, &status) == UCOL_OFF &&
                      ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE &&
                      ucol_getAttribute(collator, UCOL_CASE_LEVEL, &status) == UCOL_OFF &&
                      ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF;
-  if (U_FAILURE(status) || !plain) return std::nullopt;
+  return U_SUCCESS(status) && plain;
+}
 
-  UCollationElements* iterator = ucol_openElements(collator, nullptr, 0, &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> closer(iterator, ucol_closeElements);
-
-  std::array<std::vector<Element>, 256> single;
-  std::vector<std::uint32_t> primaries, secondaries;
+// The collation elements of each of the 256 characters alone; false when ICU fails.
+bool SingleElements(UCollationElements* iterator, std::array<std::vector<Element>, 256>& single) {
   for (int b = 0; b < 256; ++b) {
     const UChar ch = Cp1252Char(static_cast<unsigned char>(b));
-    if (!Elements(iterator, &ch, 1, single[static_cast<std::size_t>(b)])) return std::nullopt;
-    for (const Element& e : single[static_cast<std::size_t>(b)]) {
-      if (e.primary) primaries.push_back(e.primary);
-      if (e.secondary) secondaries.push_back(e.secondary);
-    }
+    if (!Elements(iterator, &ch, 1, single[static_cast<std::size_t>(b)])) return false;
   }
-  // A contraction or context of three or more of these characters is not modelled.
-  {
-    USet* contractions = uset_openEmpty();
-    std::unique_ptr<USet, void (*)(USet*)> setCloser(contractions, uset_close);
-    ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    UChar text[64];
-    for (int32_t i = 0, n = uset_getItemCount(contractions); i < n; ++i) {
-      UChar32 start = 0, end = 0;
-      const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
-      if (U_FAILURE(status)) return std::nullopt;
-      bool inCodePage = length >= 3;
-      for (int32_t k = 0; k < length && inCodePage; ++k) inCodePage = Cp1252Byte(static_cast<char16_t>(text[k])) >= 0;
-      if (inCodePage) return std::nullopt;
-    }
+  return true;
+}
+
+// A contraction or context of three or more of these characters is not modelled: true when the
+// collator has one, or when ICU fails.
+bool HasLongContraction(const UCollator* collator) {
+  UErrorCode status = U_ZERO_ERROR;
+  USet* contractions = uset_openEmpty();
+  std::unique_ptr<USet, void (*)(USet*)> setCloser(contractions, uset_close);
+  ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
+  if (U_FAILURE(status)) return true;
+  UChar text[64];
+  for (int32_t i = 0, n = uset_getItemCount(contractions); i < n; ++i) {
+    UChar32 start = 0, end = 0;
+    const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
+    if (U_FAILURE(status)) return true;
+    bool inCodePage = length >= 3;
+    for (int32_t k = 0; k < length && inCodePage; ++k) inCodePage = Cp1252Byte(static_cast<char16_t>(text[k])) >= 0;
+    if (inCodePage) return true;
   }
-  // Two characters in a row give the elements of the one and then of the other, or form a pair.
+  return false;
+}
+
+// Two characters in a row give the elements of the one and then of the other, or form a pair:
+// the pairs go to w.pairs and w.pairEnds. False when ICU fails.
+bool FindPairs(UCollationElements* iterator, const std::array<std::vector<Element>, 256>& single, ByteWeights& w) {
   std::vector<Element> pair;
-  ByteWeights w;
   for (int b1 = 0; b1 < 256; ++b1) {
     for (int b2 = 0; b2 < 256; ++b2) {
       const UChar text[2] = {Cp1252Char(static_cast<unsigned char>(b1)), Cp1252Char(static_cast<unsigned char>(b2))};
-      if (!Elements(iterator, text, 2, pair)) return std::nullopt;
+      if (!Elements(iterator, text, 2, pair)) return false;
       const auto& e1 = single[static_cast<std::size_t>(b1)];
       const auto& e2 = single[static_cast<std::size_t>(b2)];
       bool concatenated = pair.size() == e1.size() + e2.size();
@@ -203,15 +204,26 @@ std::optional<ByteWeights> BuildByteWeights(const UCollator* collator) {
         w.pairEnds.push_back(static_cast<unsigned char>(b2));
     }
   }
-  if (w.pairEnds.size() > 4) return std::nullopt;
+  return true;
+}
 
+// Each byte's weights as ranks among all weights of the code page, into w.primary, w.secondary,
+// their counts, w.primaryBits and w.primaries; false when they do not fit the table.
+bool RankWeights(const std::array<std::vector<Element>, 256>& single, ByteWeights& w) {
+  std::vector<std::uint32_t> primaries, secondaries;
+  for (const auto& elements : single) {
+    for (const Element& e : elements) {
+      if (e.primary) primaries.push_back(e.primary);
+      if (e.secondary) secondaries.push_back(e.secondary);
+    }
+  }
   auto rank = [](std::vector<std::uint32_t>& values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
   };
   rank(primaries);
   rank(secondaries);
-  if (primaries.size() >= 0xFFFF || secondaries.size() >= 0xFFFF) return std::nullopt;
+  if (primaries.size() >= 0xFFFF || secondaries.size() >= 0xFFFF) return false;
   auto rankOf = [](const std::vector<std::uint32_t>& values, std::uint32_t v) {
     return static_cast<std::uint16_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin() + 1);
   };
@@ -219,19 +231,22 @@ std::optional<ByteWeights> BuildByteWeights(const UCollator* collator) {
   for (std::size_t b = 0; b < 256; ++b) {
     for (const Element& e : single[b]) {
       if (e.primary) {
-        if (w.primaryCount[b] == 4) return std::nullopt;
+        if (w.primaryCount[b] == 4) return false;
         w.primary[b][w.primaryCount[b]++] = rankOf(primaries, e.primary);
       }
       if (e.secondary) {
-        if (w.secondaryCount[b] == 4) return std::nullopt;
+        if (w.secondaryCount[b] == 4) return false;
         w.secondary[b][w.secondaryCount[b]++] = rankOf(secondaries, e.secondary);
       }
     }
   }
-
   w.primaries = primaries;
+  return true;
+}
 
-  // The order of longer texts must agree with ICU's.
+// The order of longer texts must agree with ICU's: a fixed sample of them, leaving out those
+// that hold a pair.
+bool AgreesWithIcu(const UCollator* collator, const ByteWeights& w) {
   std::uint64_t state = 0x5EED;
   for (int i = 0; i < 4000; ++i) {
     const std::string a = SampleText(state), b = SampleText(state);
@@ -241,8 +256,23 @@ std::optional<ByteWeights> BuildByteWeights(const UCollator* collator) {
                                             static_cast<int32_t>(ua.size()), reinterpret_cast<const UChar*>(ub.data()),
                                             static_cast<int32_t>(ub.size()));
     const int expected = r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
-    if (CompareByWeights(w, a, b) != expected) return std::nullopt;
+    if (CompareByWeights(w, a, b) != expected) return false;
   }
+  return true;
+}
+
+// The table of `collator`, or empty when it cannot give ICU's order.
+std::optional<ByteWeights> BuildByteWeights(const UCollator* collator) {
+  if (!IsPlainSecondary(collator)) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> iterator(
+      ucol_openElements(collator, nullptr, 0, &status), ucol_closeElements);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::array<std::vector<Element>, 256> single;
+  if (!SingleElements(iterator.get(), single) || HasLongContraction(collator)) return std::nullopt;
+  ByteWeights w;
+  if (!FindPairs(iterator.get(), single, w) || w.pairEnds.size() > 4) return std::nullopt;
+  if (!RankWeights(single, w) || !AgreesWithIcu(collator, w)) return std::nullopt;
   return w;
 }
 
