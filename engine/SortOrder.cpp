@@ -427,59 +427,58 @@ bool WeightLess(const ByteWeights& w, std::span<const std::string_view> lines, c
   return a.index < b.index;
 }
 
-}  // namespace
-
-std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
-  std::vector<std::uint32_t> order(lines.size());
-  if (lines.size() < 2) {
-    for (std::size_t i = 0; i < lines.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    return order;
-  }
-  const detail::SharedCollation collation = detail::CurrentCollation();
-  const UCollator* collator = collation.collator;
-  // The byte table pays for its checks only on longer lists.
-  const std::shared_ptr<const ByteWeights> table = lines.size() >= 4096 ? SharedByteWeights(collation) : nullptr;
-  const ByteWeights* weights = table.get();
-  std::vector<KeyRef> refs(lines.size());
-
-  // Keys dominate the cost: large lists are keyed and sorted in slices on several threads, and
-  // the sorted slices are merged pairwise, also in parallel.
-  const std::size_t threads = std::min<std::size_t>({HardwareThreads(), 16, lines.size() / 20000 + 1});
+// The slices that SortOrder keys and sorts side by side: slice t holds lines [bounds[t],
+// bounds[t + 1]). Keys dominate the cost, so large lists get several slices.
+std::vector<std::size_t> SliceBounds(std::size_t lineCount) {
+  const std::size_t threads = std::min<std::size_t>({HardwareThreads(), 16, lineCount / 20000 + 1});
   std::vector<std::size_t> bounds(threads + 1);
-  for (std::size_t t = 0; t <= threads; ++t) bounds[t] = lines.size() * t / threads;
-  std::vector<std::vector<std::uint8_t>> keyBytes(threads);
-  const auto refLess = [&](const KeyRef& a, const KeyRef& b) {
-    return weights ? WeightLess(*weights, lines, a, b) : KeyLess(a, b);
-  };
+  for (std::size_t t = 0; t <= threads; ++t) bounds[t] = lineCount * t / threads;
+  return bounds;
+}
+
+// Keys every slice of lines into refs by the table and sorts it by WeightLess. False when a line
+// holding a pair has a primary weight that the table lacks: then refs are of no use.
+bool SortSlicesByTable(const ByteWeights& w, const UCollator* collator, std::span<const std::string_view> lines,
+                       const std::vector<std::size_t>& bounds, std::vector<KeyRef>& refs) {
   std::atomic<bool> tableFailed = false;
-  RunSlices(threads, [&](std::size_t t) {
-    if (!weights) return KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
+  RunSlices(bounds.size() - 1, [&](std::size_t t) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> iterator(
         ucol_openElements(collator, nullptr, 0, &status), ucol_closeElements);
     for (std::size_t i = bounds[t]; i < bounds[t + 1]; ++i) {
       KeyRef& ref = refs[i];
       ref.index = static_cast<std::uint32_t>(i);
-      ref.holdsPair = weights->HoldsPair(lines[i]);
-      if (!ref.holdsPair) WeightPrefix(*weights, lines[i], ref);
-      else if (U_FAILURE(status) || !ExactPrefix(*weights, iterator.get(), lines[i], ref)) tableFailed = true;
+      ref.holdsPair = w.HoldsPair(lines[i]);
+      if (!ref.holdsPair) WeightPrefix(w, lines[i], ref);
+      else if (U_FAILURE(status) || !ExactPrefix(w, iterator.get(), lines[i], ref)) tableFailed = true;
     }
     if (tableFailed) return;
     std::sort(refs.begin() + static_cast<std::ptrdiff_t>(bounds[t]),
-              refs.begin() + static_cast<std::ptrdiff_t>(bounds[t + 1]), refLess);
+              refs.begin() + static_cast<std::ptrdiff_t>(bounds[t + 1]),
+              [&](const KeyRef& a, const KeyRef& b) { return WeightLess(w, lines, a, b); });
   });
-  if (tableFailed) {
-    // A line the table cannot describe: every slice is keyed by ICU after all.
-    weights = nullptr;
-    RunSlices(threads, [&](std::size_t t) {
-      KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
-    });
-  }
+  return !tableFailed;
+}
 
-  // The merges move 4-byte positions into refs rather than the refs themselves, which keeps the
-  // memory for them small; each slice of refs is already in order.
-  std::vector<std::uint32_t> spare(threads > 1 ? lines.size() : 0);
-  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+// Keys every slice of lines into refs by ICU's sort keys, kept in keyBytes (one per slice), and
+// sorts it by KeyLess.
+void SortSlicesByIcuKeys(const UCollator* collator, std::span<const std::string_view> lines,
+                         const std::vector<std::size_t>& bounds, std::vector<std::vector<std::uint8_t>>& keyBytes,
+                         std::vector<KeyRef>& refs) {
+  RunSlices(bounds.size() - 1, [&](std::size_t t) {
+    KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
+  });
+}
+
+// Merges the sorted slices of refs pairwise, also in parallel, into the indices of the lines in
+// order. The merges move 4-byte positions into refs rather than the refs themselves, which keeps
+// the memory for them small.
+template <typename RefLess>
+std::vector<std::uint32_t> MergeSlices(const std::vector<KeyRef>& refs, std::vector<std::size_t> bounds,
+                                       RefLess refLess) {
+  std::vector<std::uint32_t> order(refs.size());
+  std::vector<std::uint32_t> spare(bounds.size() > 2 ? refs.size() : 0);
+  for (std::size_t i = 0; i < refs.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::vector<std::uint32_t>* from = &order;
   std::vector<std::uint32_t>* to = &spare;
   const auto less = [&](std::uint32_t x, std::uint32_t y) { return refLess(refs[x], refs[y]); };
@@ -499,8 +498,34 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
     bounds = std::move(merged);
     std::swap(from, to);
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) order[i] = refs[(*from)[i]].index;
+  for (std::size_t i = 0; i < refs.size(); ++i) order[i] = refs[(*from)[i]].index;
   return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
+  if (lines.size() < 2) {
+    std::vector<std::uint32_t> order(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    return order;
+  }
+  const detail::SharedCollation collation = detail::CurrentCollation();
+  const UCollator* collator = collation.collator;
+  // The byte table pays for its checks only on longer lists.
+  const std::shared_ptr<const ByteWeights> table = lines.size() >= 4096 ? SharedByteWeights(collation) : nullptr;
+  const ByteWeights* weights = table.get();
+
+  // Large lists are keyed and sorted in slices on several threads, and the sorted slices merged.
+  const std::vector<std::size_t> bounds = SliceBounds(lines.size());
+  std::vector<KeyRef> refs(lines.size());
+  std::vector<std::vector<std::uint8_t>> keyBytes(bounds.size() - 1);  // ICU's keys, that refs point into
+  // A line the table cannot describe: every slice is keyed by ICU after all.
+  if (weights && !SortSlicesByTable(*weights, collator, lines, bounds, refs)) weights = nullptr;
+  if (!weights) SortSlicesByIcuKeys(collator, lines, bounds, keyBytes, refs);
+  return MergeSlices(refs, bounds, [&](const KeyRef& a, const KeyRef& b) {
+    return weights ? WeightLess(*weights, lines, a, b) : KeyLess(a, b);
+  });
 }
 
 }  // namespace zeilomat
