@@ -92,7 +92,8 @@ __attribute__((target("avx2"))) std::size_t CapitalizeAvx2(const char* src, std:
                          _mm256_shuffle_epi8(low, _mm256_and_si256(prev, nibble)));
     const __m256i notSeparator = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
     const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)), bit);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_sub_epi8(v, _mm256_andnot_si256(notSeparator, lower)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                        _mm256_sub_epi8(v, _mm256_andnot_si256(notSeparator, lower)));
   }
   return j;
 }

@@ -118,8 +118,10 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return std::string(utf8);  // not UTF-8: the bytes as they are
-    if (c > 0xFFFF) beyondBmp = true;
-    else text.push_back(static_cast<char16_t>(c));
+    if (c > 0xFFFF)
+      beyondBmp = true;
+    else
+      text.push_back(static_cast<char16_t>(c));
   }
   if (beyondBmp) return std::nullopt;
   return Utf16ToCp1252Exact(text);

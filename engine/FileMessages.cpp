@@ -12,7 +12,9 @@ std::string CleanErrorDescription(std::string_view description) {
 }
 
 std::string OpenFailedMessage(std::string_view fullPath, std::string_view description) {
-  return "Datei " + std::string(fullPath) + " kann nicht ge\xC3\xB6" "ffnet werden. " +
+  return "Datei " + std::string(fullPath) +
+         " kann nicht ge\xC3\xB6"
+         "ffnet werden. " +
          CleanErrorDescription(description);
 }
 

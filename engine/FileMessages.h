@@ -23,7 +23,9 @@ class FileError : public UserError {
 
 inline constexpr std::string_view MsgStreamWrite = "Stream-Schreibfehler";
 inline constexpr std::string_view MsgOutOfMemory = "Zu wenig Arbeitsspeicher";
-inline constexpr std::string_view MsgMemoCapacity = "Text \xC3\xBC" "berschreitet Memo-Kapazit\xC3\xA4t";
+inline constexpr std::string_view MsgMemoCapacity =
+    "Text \xC3\xBC"
+    "berschreitet Memo-Kapazit\xC3\xA4t";
 
 // The system's error description with trailing blanks, line breaks and periods removed.
 std::string CleanErrorDescription(std::string_view description);

@@ -27,15 +27,17 @@ void LineList::Reserve(std::size_t lines, std::size_t bytes) {
 void PrefaultParallel([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size,
                       [[maybe_unused]] std::size_t threads) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
-  if (threads < 2 || end <= begin) return;
-  const std::uintptr_t slices = std::min<std::uintptr_t>(threads, (end - begin) / huge);
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  // The whole 2 MB pages inside the buffer, reached from its start rather than built from numbers.
+  const std::size_t lead = (huge - reinterpret_cast<std::uintptr_t>(data) % huge) % huge;
+  if (threads < 2 || size <= lead) return;
+  const std::size_t pages = (size - lead) / huge;
+  if (pages == 0) return;
+  char* const begin = static_cast<char*>(data) + lead;
+  const std::size_t slices = std::min(threads, pages);
   RunSlices(slices, [&](std::size_t t) {
-    const std::uintptr_t from = begin + (end - begin) / huge * t / slices * huge;
-    const std::uintptr_t to = t + 1 == slices ? end : begin + (end - begin) / huge * (t + 1) / slices * huge;
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    const std::size_t from = pages * t / slices * huge, to = pages * (t + 1) / slices * huge;
+    ::madvise(begin + from, to - from, MADV_POPULATE_WRITE);
   });
 #endif
 }
@@ -97,8 +99,6 @@ std::string LineList::TakeText() && {
   return std::move(text_);
 }
 
-std::vector<std::string> LineList::ToVector() const {
-  return std::vector<std::string>(begin(), end());
-}
+std::vector<std::string> LineList::ToVector() const { return std::vector<std::string>(begin(), end()); }
 
 }  // namespace zeilomat

@@ -58,8 +58,15 @@ class LineList {
     const_iterator() = default;
     const_iterator(const LineList* list, std::size_t i) : list_(list), i_(i) {}
     std::string_view operator*() const { return (*list_)[i_]; }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator operator++(int) { auto t = *this; ++i_; return t; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto t = *this;
+      ++i_;
+      return t;
+    }
     difference_type operator-(const const_iterator& o) const {
       return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
     }

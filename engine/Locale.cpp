@@ -43,8 +43,8 @@ std::string UpperLocale(std::string_view text) {
   return r;
 }
 
-std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText,
-                        bool allOccurrences, bool ignoreCase) {
+std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText, bool allOccurrences,
+                        bool ignoreCase) {
   if (oldText.empty()) return std::string(text);
   std::string foldedText;
   std::string foldedOld;
@@ -152,9 +152,9 @@ int CompareTextLocale(std::string_view a, std::string_view b) {
   const UCollator* collator = detail::CurrentCollation().collator;
   const std::u16string ua = Cp1252ToUtf16(a);
   const std::u16string ub = Cp1252ToUtf16(b);
-  const UCollationResult r = ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()),
-                                          static_cast<int32_t>(ua.size()), reinterpret_cast<const UChar*>(ub.data()),
-                                          static_cast<int32_t>(ub.size()));
+  const UCollationResult r =
+      ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                   reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));
   return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
 

@@ -27,8 +27,8 @@ void UpperLocaleInPlace(char* data, std::size_t size);
 // matching is done on UpperLocale of both. An empty oldText returns text unchanged.
 // The plain reference fuzz/fuzz_transform.cpp holds the operations' fast Replace to; the program
 // never calls it, so a fix made here does not fix the program.
-std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText,
-                        bool allOccurrences, bool ignoreCase);
+std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText, bool allOccurrences,
+                        bool ignoreCase);
 
 // Collation of the chosen locale, letter case ignored, accents significant: <0, 0 or >0.
 int CompareTextLocale(std::string_view a, std::string_view b);

@@ -18,10 +18,11 @@ inline constexpr std::size_t HugePageAdviceMin = std::size_t{4} << 20;
 inline void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (size < HugePageAdviceMin) return;
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  const std::size_t lead = (huge - reinterpret_cast<std::uintptr_t>(data) % huge) % huge;
+  if (size <= lead) return;
+  const std::size_t length = (size - lead) / huge * huge;
+  if (length > 0) ::madvise(static_cast<char*>(data) + lead, length, MADV_HUGEPAGE);
 #endif
 }
 

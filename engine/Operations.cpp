@@ -31,7 +31,8 @@ inline std::size_t FindChar(std::string_view line, char c) {
 const FoldTable& LowerAsciiTable() {
   static const FoldTable table = [] {
     FoldTable t{};
-    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(LowerAsciiChar(static_cast<char>(b)));
+    for (int b = 0; b < 256; ++b)
+      t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(LowerAsciiChar(static_cast<char>(b)));
     return t;
   }();
   return table;
@@ -191,8 +192,8 @@ LineList Replace(std::span<const std::string_view> lines, std::string_view oldTe
   return out;
 }
 
-LineList ReplaceOncePerLine(std::span<const std::string_view> lines, std::string_view oldText,
-                            std::string_view newText, bool matchCase) {
+LineList ReplaceOncePerLine(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
+                            bool matchCase) {
   return Replace(lines, oldText, newText, matchCase, false);
 }
 
@@ -258,8 +259,10 @@ LineList FilterLines(std::span<const std::string_view> lines, std::string_view t
       std::size_t k = i;
       while (EndOf(lines[k]) <= hit) ++k;
       // Lines i .. k-1 do not match; line k does.
-      if (keepMatching) keep(k, k + 1);
-      else keep(i, k);
+      if (keepMatching)
+        keep(k, k + 1);
+      else
+        keep(i, k);
       i = k + 1;
       return i < b ? lines[i].data() : end;
     });
@@ -343,25 +346,44 @@ LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, con
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
   switch (static_cast<OperationKind>(kind)) {
-    case K::DeleteCharsAtStart: return DeleteCharsAtStart(lines, *ParseInt(t1));
-    case K::DeleteCharsAtEnd: return DeleteCharsAtEnd(lines, *ParseInt(t1));
-    case K::DeleteCharsBeforeChar: return DeleteCharsBeforeChar(lines, *ParseInt(t1), t2[0]);
-    case K::DeleteCharsAfterChar: return DeleteCharsAfterChar(lines, *ParseInt(t1), t2[0]);
-    case K::InsertAtStart: return InsertAtStart(lines, t1);
-    case K::InsertAtEnd: return InsertAtEnd(lines, t1);
-    case K::InsertBeforeChar: return InsertBeforeChar(lines, t1, t2[0]);
-    case K::InsertAfterChar: return InsertAfterChar(lines, t1, t2[0]);
-    case K::DeleteAllBeforeChar: return DeleteAllBeforeChar(lines, t1[0]);
-    case K::DeleteAllAfterChar: return DeleteAllAfterChar(lines, t1[0]);
-    case K::ReplaceOncePerLine: return ReplaceOncePerLine(lines, t1, t2, params.MatchCase);
-    case K::ReplaceAll: return ReplaceAll(lines, t1, t2, params.MatchCase);
-    case K::NumberLines: return NumberLines(lines, t1, firstLineNumber);
-    case K::ToUpperCase: return ToUpperCase(lines);
-    case K::ToLowerCase: return ToLowerCase(lines);
-    case K::CapitalizeWords: return CapitalizeWords(lines);
-    case K::SortLines: return SortLines(lines);
-    case K::DeleteLinesContaining: return DeleteLinesContaining(lines, t1, params.MatchCase);
-    case K::DeleteLinesNotContaining: return DeleteLinesNotContaining(lines, t1, params.MatchCase);
+    case K::DeleteCharsAtStart:
+      return DeleteCharsAtStart(lines, *ParseInt(t1));
+    case K::DeleteCharsAtEnd:
+      return DeleteCharsAtEnd(lines, *ParseInt(t1));
+    case K::DeleteCharsBeforeChar:
+      return DeleteCharsBeforeChar(lines, *ParseInt(t1), t2[0]);
+    case K::DeleteCharsAfterChar:
+      return DeleteCharsAfterChar(lines, *ParseInt(t1), t2[0]);
+    case K::InsertAtStart:
+      return InsertAtStart(lines, t1);
+    case K::InsertAtEnd:
+      return InsertAtEnd(lines, t1);
+    case K::InsertBeforeChar:
+      return InsertBeforeChar(lines, t1, t2[0]);
+    case K::InsertAfterChar:
+      return InsertAfterChar(lines, t1, t2[0]);
+    case K::DeleteAllBeforeChar:
+      return DeleteAllBeforeChar(lines, t1[0]);
+    case K::DeleteAllAfterChar:
+      return DeleteAllAfterChar(lines, t1[0]);
+    case K::ReplaceOncePerLine:
+      return ReplaceOncePerLine(lines, t1, t2, params.MatchCase);
+    case K::ReplaceAll:
+      return ReplaceAll(lines, t1, t2, params.MatchCase);
+    case K::NumberLines:
+      return NumberLines(lines, t1, firstLineNumber);
+    case K::ToUpperCase:
+      return ToUpperCase(lines);
+    case K::ToLowerCase:
+      return ToLowerCase(lines);
+    case K::CapitalizeWords:
+      return CapitalizeWords(lines);
+    case K::SortLines:
+      return SortLines(lines);
+    case K::DeleteLinesContaining:
+      return DeleteLinesContaining(lines, t1, params.MatchCase);
+    case K::DeleteLinesNotContaining:
+      return DeleteLinesNotContaining(lines, t1, params.MatchCase);
   }
   return {};
 }
@@ -383,8 +405,8 @@ LineList RunRuleInSlices(std::int32_t kind, std::span<const std::string_view> li
   std::vector<LineList> parts(slices);
   RunSlices(slices, [&](std::size_t t) {
     const std::size_t begin = lines.size() * t / slices, end = lines.size() * (t + 1) / slices;
-    parts[t] = RunRule(kind, lines.subspan(begin, end - begin), params,
-                       firstLineNumber + static_cast<std::int64_t>(begin));
+    parts[t] =
+        RunRule(kind, lines.subspan(begin, end - begin), params, firstLineNumber + static_cast<std::int64_t>(begin));
   });
   return LineList::Join(parts);
 }

@@ -72,8 +72,7 @@ inline constexpr std::string_view MsgCountTooSmall =
     "Bitte geben Sie eine Zahl zwischen 0 und 1000 ein!\r[ Debuginfo: (else) Zahl zu klein ]";
 inline constexpr std::string_view MsgCountNotInteger =
     "Bitte geben Sie eine Zahl zwischen 0 und 1000 ein!\r[ Debuginfo: (except) Kein Integer-Wert ]";
-inline constexpr std::string_view MsgNumberNotInteger =
-    "Bitte geben Sie eine Zahl ein!\r[ Debuginfo: Edit1<>Int ]";
+inline constexpr std::string_view MsgNumberNotInteger = "Bitte geben Sie eine Zahl ein!\r[ Debuginfo: Edit1<>Int ]";
 inline constexpr std::string_view MsgNumberAndCharMissing =
     "Bitte geben Sie eine Zahl und ein Zeichen ein!\r[ Debuginfo: Edit1=empty or Edit2=empty or "
     "|Edit2|<>1 or Edit1!=Int ]";
@@ -99,8 +98,7 @@ ParamVerdict CheckParams(std::int32_t kind, const OperationParams& params);
 // message, if any; otherwise the lines and no message.
 TransformResult TransformLines(std::int32_t kind, std::span<const std::string_view> lines,
                                const OperationParams& params);
-TransformResult TransformLines(std::int32_t kind, const std::vector<std::string>& lines,
-                               const OperationParams& params);
+TransformResult TransformLines(std::int32_t kind, const std::vector<std::string>& lines, const OperationParams& params);
 
 // The same run over a part of a longer input whose first line is line `firstLineNumber` (from 1)
 // of the whole; only NumberLines reads it. For every kind but SortLines, running the parts in

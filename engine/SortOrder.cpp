@@ -36,7 +36,7 @@ struct ByteWeights {
   // page (0 stands for the end of a text); at most four of each per byte.
   std::array<std::array<std::uint16_t, 4>, 256> primary{}, secondary{};
   std::array<std::uint8_t, 256> primaryCount{}, secondaryCount{};
-  int primaryBits = 16;  // 8 when every primary rank fits a byte
+  int primaryBits = 16;                  // 8 when every primary rank fits a byte
   std::vector<std::uint32_t> primaries;  // the distinct primary weights, ascending: rank - 1
   // Pairs of bytes that ICU takes as one unit (a contraction, such as l with a middle dot in the
   // root collation), as b1 << 8 | b2, ascending; a text holding one is compared by ICU itself.
@@ -90,7 +90,9 @@ class WeightCursor {
  public:
   WeightCursor(std::string_view text, const std::array<std::array<std::uint16_t, 4>, 256>& weights,
                const std::array<std::uint8_t, 256>& counts)
-      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()), weights_(weights),
+      : p_(reinterpret_cast<const unsigned char*>(text.data())),
+        end_(p_ + text.size()),
+        weights_(weights),
         counts_(counts) {}
   // The next rank, 0 at the end.
   std::uint16_t Next() {
@@ -252,9 +254,9 @@ bool AgreesWithIcu(const UCollator* collator, const ByteWeights& w) {
     const std::string a = SampleText(state), b = SampleText(state);
     if (w.HoldsPair(a) || w.HoldsPair(b)) continue;
     const std::u16string ua = Cp1252ToUtf16(a), ub = Cp1252ToUtf16(b);
-    const UCollationResult r = ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()),
-                                            static_cast<int32_t>(ua.size()), reinterpret_cast<const UChar*>(ub.data()),
-                                            static_cast<int32_t>(ub.size()));
+    const UCollationResult r =
+        ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                     reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));
     const int expected = r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
     if (CompareByWeights(w, a, b) != expected) return false;
   }
@@ -313,7 +315,7 @@ struct KeyRef {
   std::uint64_t head;  // key bytes 0-7, big-endian
   std::uint64_t next;  // key bytes 8-15
   const std::uint8_t* key;
-  std::uint32_t index;  // of the line
+  std::uint32_t index;        // of the line
   std::uint32_t length : 31;  // of the key, in bytes
   // Table only: the line holds a pair that the collation takes as one unit, so it is compared
   // by ICU. A bit beside length keeps a KeyRef at 32 bytes, which the sort moves.
@@ -340,8 +342,8 @@ std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t n) {
 }
 
 // Keys lines [begin, end) into `bytes` and refs[begin, end), then sorts that range of refs.
-void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lines, std::size_t begin,
-                std::size_t end, std::vector<std::uint8_t>& bytes, std::vector<KeyRef>& refs) {
+void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lines, std::size_t begin, std::size_t end,
+                std::vector<std::uint8_t>& bytes, std::vector<KeyRef>& refs) {
   std::u16string utf16;
   std::size_t estimate = 0;
   for (std::size_t i = begin; i < end; ++i) estimate += lines[i].size() * 2 + 4;
@@ -356,7 +358,8 @@ void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lin
     const std::size_t at = bytes.size();
     const std::size_t room = line.size() * 2 + 16;
     bytes.resize(at + room);
-    auto n = static_cast<std::size_t>(ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(room)));
+    auto n =
+        static_cast<std::size_t>(ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(room)));
     if (n > room) {
       bytes.resize(at + n);
       ucol_getSortKey(collator, src, srcLen, bytes.data() + at, static_cast<int32_t>(n));
@@ -373,7 +376,8 @@ void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lin
     r.head = BigEndian(r.key, r.length);
     r.next = r.length > 8 ? BigEndian(r.key + 8, r.length - 8) : 0;
   }
-  std::sort(refs.begin() + static_cast<std::ptrdiff_t>(begin), refs.begin() + static_cast<std::ptrdiff_t>(end), KeyLess);
+  std::sort(refs.begin() + static_cast<std::ptrdiff_t>(begin), refs.begin() + static_cast<std::ptrdiff_t>(end),
+            KeyLess);
 }
 
 // The first 16 (8-bit ranks) or 8 primary ranks of a line, packed for the inline comparison.
@@ -449,8 +453,10 @@ bool SortSlicesByTable(const ByteWeights& w, const UCollator* collator, std::spa
       KeyRef& ref = refs[i];
       ref.index = static_cast<std::uint32_t>(i);
       ref.holdsPair = w.HoldsPair(lines[i]);
-      if (!ref.holdsPair) WeightPrefix(w, lines[i], ref);
-      else if (U_FAILURE(status) || !ExactPrefix(w, iterator.get(), lines[i], ref)) tableFailed = true;
+      if (!ref.holdsPair)
+        WeightPrefix(w, lines[i], ref);
+      else if (U_FAILURE(status) || !ExactPrefix(w, iterator.get(), lines[i], ref))
+        tableFailed = true;
     }
     if (tableFailed) return;
     std::sort(refs.begin() + static_cast<std::ptrdiff_t>(bounds[t]),
@@ -465,9 +471,8 @@ bool SortSlicesByTable(const ByteWeights& w, const UCollator* collator, std::spa
 void SortSlicesByIcuKeys(const UCollator* collator, std::span<const std::string_view> lines,
                          const std::vector<std::size_t>& bounds, std::vector<std::vector<std::uint8_t>>& keyBytes,
                          std::vector<KeyRef>& refs) {
-  RunSlices(bounds.size() - 1, [&](std::size_t t) {
-    KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs);
-  });
+  RunSlices(bounds.size() - 1,
+            [&](std::size_t t) { KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs); });
 }
 
 // Merges the sorted slices of refs pairwise, also in parallel, into the indices of the lines in

@@ -3,8 +3,8 @@
 # already set up, or one without root).
 
 ZEILOMAT_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libbenchmark-dev qt6-base-dev
-                   libqt6svg6 qt6-translations-l10n fonts-dejavu-core hyperfine locales appstream desktop-file-utils
-                   dpkg-dev file)
+                   libqt6svg6 qt6-translations-l10n clang-format fonts-dejavu-core hyperfine locales appstream
+                   desktop-file-utils dpkg-dev file)
 
 zeilomat_install_missing() {
   [[ ${ZEILOMAT_SKIP_INSTALL:-0} == 1 ]] && return 0
