@@ -1,4 +1,4 @@
-#include "AppArguments.h"
+#include "app/AppArguments.h"
 
 #include <QFile>
 #include <QTimer>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ErrorBox.h"
-#include "UFZeilomat.h"
+#include "ui/ErrorBox.h"
+#include "ui/UFZeilomat.h"
 
 namespace zeilomat::app {
 

@@ -5,8 +5,8 @@
 #include <QtGlobal>
 #include <cstdio>
 
-#include "AppArguments.h"
-#include "UFZeilomat.h"
+#include "app/AppArguments.h"
+#include "ui/UFZeilomat.h"
 
 int main(int argc, char** argv) {
   zeilomat::app::StartRequest request;

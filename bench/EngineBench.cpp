@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "Locale.h"
-#include "Operations.h"
-#include "TextFormat.h"
+#include "engine/Locale.h"
+#include "engine/Operations.h"
+#include "engine/TextFormat.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CliFiles.h"
+#include "cli/CliFiles.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "FileMessages.h"
+#include "engine/FileMessages.h"
 
 namespace zeilomat::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileMessages.h"
+#include "engine/FileMessages.h"
 
 namespace zeilomat::cli {
 

@@ -1,4 +1,4 @@
-#include "PartRunner.h"
+#include "cli/PartRunner.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "Locale.h"
-#include "Parallel.h"
-#include "TextFormat.h"
+#include "engine/Locale.h"
+#include "engine/Parallel.h"
+#include "engine/TextFormat.h"
 
 namespace zeilomat::cli {
 

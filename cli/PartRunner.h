@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "Operations.h"
+#include "engine/Operations.h"
 
 namespace zeilomat::cli {
 

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "CliFiles.h"
-#include "Cp1252.h"
-#include "FileMessages.h"
-#include "InputFile.h"
-#include "Operations.h"
-#include "OutputFile.h"
-#include "PartRunner.h"
+#include "cli/CliFiles.h"
+#include "cli/InputFile.h"
+#include "cli/OutputFile.h"
+#include "cli/PartRunner.h"
+#include "engine/Cp1252.h"
+#include "engine/FileMessages.h"
+#include "engine/Operations.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "CaseMaps.h"
+#include "engine/CaseMaps.h"
 
 #include <array>
 
-#include "ByteSearch.h"
-#include "Locale.h"
-#include "TextPrimitives.h"
+#include "engine/ByteSearch.h"
+#include "engine/Locale.h"
+#include "engine/TextPrimitives.h"
 
 namespace zeilomat::detail {
 

@@ -1,4 +1,4 @@
-#include "Cp1252.h"
+#include "engine/Cp1252.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>

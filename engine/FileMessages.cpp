@@ -1,4 +1,4 @@
-#include "FileMessages.h"
+#include "engine/FileMessages.h"
 
 namespace zeilomat {
 

@@ -1,10 +1,10 @@
-#include "LineList.h"
+#include "engine/LineList.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "MemoryAdvice.h"
-#include "Parallel.h"
+#include "engine/MemoryAdvice.h"
+#include "engine/Parallel.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
-#include "Locale.h"
+#include "engine/Locale.h"
 
-#include "SharedCollator.h"
+#include "engine/SharedCollator.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
@@ -14,8 +14,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Cp1252.h"
-#include "TextPrimitives.h"
+#include "engine/Cp1252.h"
+#include "engine/TextPrimitives.h"
 
 namespace zeilomat {
 

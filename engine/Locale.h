@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SortOrder.h"  // SortOrder, declared here before it had a unit of its own
+#include "engine/SortOrder.h"  // SortOrder, declared here before it had a unit of its own
 
 namespace zeilomat {
 

@@ -1,4 +1,4 @@
-#include "Operations.h"
+#include "engine/Operations.h"
 
 namespace zeilomat {
 

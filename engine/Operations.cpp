@@ -1,4 +1,4 @@
-#include "Operations.h"
+#include "engine/Operations.h"
 
 #include <algorithm>
 #include <array>
@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ByteSearch.h"
-#include "CaseMaps.h"
-#include "Locale.h"
-#include "OutputWriter.h"
-#include "Parallel.h"
-#include "SortOrder.h"
-#include "TextPrimitives.h"
+#include "engine/ByteSearch.h"
+#include "engine/CaseMaps.h"
+#include "engine/Locale.h"
+#include "engine/OutputWriter.h"
+#include "engine/Parallel.h"
+#include "engine/SortOrder.h"
+#include "engine/TextPrimitives.h"
 
 namespace zeilomat {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LineList.h"
+#include "engine/LineList.h"
 
 namespace zeilomat {
 

@@ -1,4 +1,4 @@
-#include "OutputWriter.h"
+#include "engine/OutputWriter.h"
 
 namespace zeilomat::detail {
 

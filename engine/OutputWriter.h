@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "LineList.h"
+#include "engine/LineList.h"
 
 namespace zeilomat::detail {
 

@@ -1,4 +1,4 @@
-#include "SortOrder.h"
+#include "engine/SortOrder.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "Cp1252.h"
-#include "Locale.h"
-#include "Parallel.h"
-#include "SharedCollator.h"
+#include "engine/Cp1252.h"
+#include "engine/Locale.h"
+#include "engine/Parallel.h"
+#include "engine/SharedCollator.h"
 
 namespace zeilomat {
 

@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "MemoryAdvice.h"
+#include "engine/MemoryAdvice.h"
 
 namespace zeilomat {
 

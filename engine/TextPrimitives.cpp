@@ -1,4 +1,4 @@
-#include "TextPrimitives.h"
+#include "engine/TextPrimitives.h"
 
 #include <charconv>
 #include <cstring>

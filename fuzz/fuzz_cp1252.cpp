@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "Cp1252.h"
 #include "FuzzCheck.h"
 #include "IcuCp1252.h"
+#include "engine/Cp1252.h"
 
 using namespace zeilomat;
 using fuzzref::Icu;

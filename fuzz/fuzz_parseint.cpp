@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "TextPrimitives.h"
+#include "engine/TextPrimitives.h"
 
 using namespace zeilomat;
 

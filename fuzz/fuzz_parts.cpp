@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "Locale.h"
-#include "Operations.h"
-#include "PartRunner.h"
-#include "TextFormat.h"
+#include "cli/PartRunner.h"
+#include "engine/Locale.h"
+#include "engine/Operations.h"
+#include "engine/TextFormat.h"
 
 using namespace zeilomat;
 

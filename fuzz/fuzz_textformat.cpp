@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 using namespace zeilomat;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "TextStore.h"
+#include "ui/store/TextStore.h"
 
 using namespace zeilomat;
 

@@ -30,10 +30,10 @@
 
 #include "FuzzCheck.h"
 #include "IcuCp1252.h"
-#include "Locale.h"
-#include "Operations.h"
-#include "TextFormat.h"
-#include "TextPrimitives.h"
+#include "engine/Locale.h"
+#include "engine/Operations.h"
+#include "engine/TextFormat.h"
+#include "engine/TextPrimitives.h"
 
 using namespace zeilomat;
 

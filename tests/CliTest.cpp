@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "Operations.h"
 #include "TestText.h"
+#include "engine/Operations.h"
 
 using zeilomat::test::Cp;
 using zeilomat::test::RowName;

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "Cp1252.h"
 #include "TestText.h"
+#include "engine/Cp1252.h"
 
 using namespace zeilomat;
 using zeilomat::test::RowName;

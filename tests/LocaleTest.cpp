@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Locale.h"
 #include "TestText.h"
+#include "engine/Locale.h"
 
 using namespace zeilomat;
 using zeilomat::test::Cp;

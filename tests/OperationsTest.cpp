@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "Locale.h"
-#include "Operations.h"
 #include "TestText.h"
-#include "TextFormat.h"
+#include "engine/Locale.h"
+#include "engine/Operations.h"
+#include "engine/TextFormat.h"
 
 using namespace zeilomat;
 using zeilomat::test::Cp;

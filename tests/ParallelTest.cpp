@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Parallel.h"
+#include "engine/Parallel.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>

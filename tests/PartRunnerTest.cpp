@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "CliFiles.h"
-#include "OutputFile.h"
-#include "PartRunner.h"
 #include "TestText.h"
-#include "TextFormat.h"
+#include "cli/CliFiles.h"
+#include "cli/OutputFile.h"
+#include "cli/PartRunner.h"
+#include "engine/TextFormat.h"
 
 namespace {
 

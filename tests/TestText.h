@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Cp1252.h"
+#include "engine/Cp1252.h"
 
 namespace zeilomat::test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestText.h"
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 using namespace zeilomat;
 using zeilomat::test::RowName;

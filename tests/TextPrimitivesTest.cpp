@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestText.h"
-#include "TextPrimitives.h"
+#include "engine/TextPrimitives.h"
 
 using namespace zeilomat;
 

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
-#include "TextArea.h"
+#include "ui/TextArea.h"
 
-#include "ErrorBox.h"
-#include "UFZeilomat.h"
+#include "ui/ErrorBox.h"
+#include "ui/UFZeilomat.h"
 
 namespace {
 

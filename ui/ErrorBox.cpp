@@ -1,4 +1,4 @@
-#include "ErrorBox.h"
+#include "ui/ErrorBox.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -7,8 +7,8 @@
 
 #include <new>
 
-#include "FileMessages.h"
-#include "TextFiles.h"
+#include "engine/FileMessages.h"
+#include "ui/TextFiles.h"
 
 namespace zeilomat::ui {
 

@@ -1,4 +1,4 @@
-#include "German.h"
+#include "ui/German.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "TextArea.h"
+#include "ui/TextArea.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Cp1252.h"
-#include "TextBridge.h"
-#include "TextFormat.h"
+#include "engine/Cp1252.h"
+#include "engine/TextFormat.h"
+#include "ui/TextBridge.h"
 
 namespace zeilomat::ui {
 

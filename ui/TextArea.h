@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TextStore.h"
+#include "ui/store/TextStore.h"
 
 class QMenu;
 class QMimeData;

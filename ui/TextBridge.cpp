@@ -1,4 +1,4 @@
-#include "TextBridge.h"
+#include "ui/TextBridge.h"
 
 #include <array>
 
@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "Cp1252.h"
-#include "MemoryAdvice.h"
+#include "engine/Cp1252.h"
+#include "engine/MemoryAdvice.h"
 
 namespace zeilomat::ui {
 

@@ -1,4 +1,4 @@
-#include "TextFileDialog.h"
+#include "ui/TextFileDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "TextFiles.h"
+#include "ui/TextFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <new>
 
-#include "FileMessages.h"
-#include "German.h"
-#include "TextBridge.h"
-#include "TextFormat.h"
+#include "engine/FileMessages.h"
+#include "engine/TextFormat.h"
+#include "ui/German.h"
+#include "ui/TextBridge.h"
 
 namespace zeilomat::ui {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include "FileMessages.h"
+#include "engine/FileMessages.h"
 
 namespace zeilomat::ui {
 

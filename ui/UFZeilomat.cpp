@@ -1,4 +1,4 @@
-#include "UFZeilomat.h"
+#include "ui/UFZeilomat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,18 +25,18 @@
 #include <QValidator>
 #include <limits>
 
-#include "ErrorBox.h"
-#include "FileMessages.h"
-#include "German.h"
-#include "InfoSchedule.h"
-#include "Operations.h"
-#include "TextArea.h"
-#include "TextBridge.h"
-#include "TextFileDialog.h"
-#include "TextFiles.h"
-#include "TextFormat.h"
-#include "TextPrimitives.h"
 #include "ZeilomatConfig.h"
+#include "engine/FileMessages.h"
+#include "engine/Operations.h"
+#include "engine/TextFormat.h"
+#include "engine/TextPrimitives.h"
+#include "ui/ErrorBox.h"
+#include "ui/German.h"
+#include "ui/InfoSchedule.h"
+#include "ui/TextArea.h"
+#include "ui/TextBridge.h"
+#include "ui/TextFileDialog.h"
+#include "ui/TextFiles.h"
 
 // The pictures live in this static library; its users must not have to register them.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }

@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "Operations.h"
-#include "TextArea.h"
-#include "TextBridge.h"
-#include "TextFiles.h"
-#include "TextFormat.h"
-#include "UFZeilomat.h"
+#include "engine/Operations.h"
+#include "engine/TextFormat.h"
+#include "ui/TextArea.h"
+#include "ui/TextBridge.h"
+#include "ui/TextFiles.h"
+#include "ui/UFZeilomat.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "AppArguments.h"
 #include "WindowTestSupport.h"
+#include "app/AppArguments.h"
 
 class AppArgumentsTest : public QObject {
   Q_OBJECT

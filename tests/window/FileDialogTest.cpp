@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "TextFileDialog.h"
 #include "WindowTestSupport.h"
+#include "ui/TextFileDialog.h"
 
 using zeilomat::ui::TextFileDialog;
 

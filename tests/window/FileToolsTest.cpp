@@ -17,10 +17,10 @@
 #include <QToolButton>
 #include <csignal>
 
-#include "German.h"
-#include "TextBridge.h"
-#include "TextFiles.h"
 #include "WindowTestSupport.h"
+#include "ui/German.h"
+#include "ui/TextBridge.h"
+#include "ui/TextFiles.h"
 
 using zeilomat::ui::FileError;
 

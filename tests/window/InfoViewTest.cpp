@@ -10,9 +10,9 @@
 #include <QUrl>
 #include <array>
 
-#include "InfoSchedule.h"
 #include "WindowTestSupport.h"
 #include "ZeilomatConfig.h"
+#include "ui/InfoSchedule.h"
 
 using zeilomat::ui::InfoSchedule;
 

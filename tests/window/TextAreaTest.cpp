@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "TextArea.h"
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
+#include "ui/TextArea.h"
 
 using zeilomat::ui::TextArea;
 

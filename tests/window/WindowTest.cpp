@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "Cp1252.h"
-#include "Operations.h"
-#include "TextBridge.h"
 #include "WindowTestSupport.h"
+#include "engine/Cp1252.h"
+#include "engine/Operations.h"
+#include "ui/TextBridge.h"
 
 using zeilomat::OperationCatalogue;
 

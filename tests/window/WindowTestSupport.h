@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "TextArea.h"
-#include "UFZeilomat.h"
+#include "ui/TextArea.h"
+#include "ui/UFZeilomat.h"
 
 using zeilomat::ui::TextArea;
 

@@ -1,4 +1,4 @@
-#include "TextStore.h"
+#include "ui/store/TextStore.h"
 
 #include <algorithm>
 #include <bit>
