@@ -1,7 +1,22 @@
 # Project-wide helpers: warnings, sanitizers and the one way tests are registered.
 
 function(zeilomat_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # -Werror=undef: a switch such as ZEILOMAT_SIMD_X86 that a target forgot to get is an error, not
+  # a silent 0.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror=undef)
+endfunction()
+
+# The one switch for the x86 fast paths: SSE2 is the x86-64 baseline, AVX2 is chosen at run time.
+# OFF builds the portable loops that every other processor runs.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(zeilomat_simd_default ON)
+else()
+  set(zeilomat_simd_default OFF)
+endif()
+option(ZEILOMAT_SIMD_X86 "Use the SSE2 and AVX2 fast paths" ${zeilomat_simd_default})
+
+function(zeilomat_simd target)
+  target_compile_definitions(${target} PRIVATE ZEILOMAT_SIMD_X86=$<BOOL:${ZEILOMAT_SIMD_X86}>)
 endfunction()
 
 if(ZEILOMAT_SANITIZE)

@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if ZEILOMAT_SIMD_X86
 #include <immintrin.h>
-#define ZEILOMAT_SIMD_X86 1
-#else
-#define ZEILOMAT_SIMD_X86 0
 #endif
 
 namespace zeilomat {

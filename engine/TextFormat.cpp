@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
 #include <emmintrin.h>
 #endif
 
@@ -32,7 +32,7 @@ std::size_t CountLoneBreaks(std::string_view text) {
   std::size_t count = 0;
   std::size_t i = 0;
   if (n > 0) count += lone(i++);
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
   // Position i is tested with its neighbours i - 1 and i + 1, so 16 bytes need 18 in reach.
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   while (n >= 18 && i + 17 <= n) {
@@ -57,7 +57,7 @@ std::size_t CountLoneBreaks(std::string_view text) {
 
 // The first CR or LF in [p, end), or end.
 const char* FindBreak(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   for (; end - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -88,7 +88,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   };
   // A break is an LF at i whose predecessor is a CR; a CR can pair only once.
   std::size_t i = 1;
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
 #include <emmintrin.h>
 #endif
 
@@ -18,7 +18,7 @@ using Pos = TextStore::Pos;
 std::size_t GapExtra(std::size_t size) { return std::clamp<std::size_t>(size / 16, 16, std::size_t{4} << 20); }
 std::size_t LineGapExtra(std::size_t lines) { return std::clamp<std::size_t>(lines / 8, 4, std::size_t{1} << 19); }
 
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
 __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 unsigned Mask(__m128i v, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
@@ -32,7 +32,7 @@ bool IndexLines(std::string_view text, std::vector<std::size_t>& starts) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   unsigned afterCr = 0;  // the byte before i is a CR
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
   for (; i + 16 <= n; i += 16) {
     const __m128i v = Load(p + i);
     const unsigned cr = Mask(v, '\r');
@@ -70,7 +70,7 @@ BreakCounts CountBreaks(std::string_view text) {
     }
   };
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
   // Byte-wise counters (a match subtracts -1), summed before 255 rounds can overflow them; no
   // popcount, which the baseline instruction set lacks.
   const auto sum = [](__m128i counters) {
@@ -100,7 +100,7 @@ BreakCounts CountBreaks(std::string_view text) {
 }
 
 std::size_t FindBreakByte(const char* p, std::size_t i, std::size_t n) {
-#if defined(__SSE2__)
+#if ZEILOMAT_SIMD_X86
   for (; i + 16 <= n; i += 16) {
     const __m128i v = Load(p + i);
     if (const unsigned any = Mask(v, '\r') | Mask(v, '\n')) return i + static_cast<std::size_t>(std::countr_zero(any));
