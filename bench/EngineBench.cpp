@@ -1,5 +1,6 @@
-// Throughput of the engine on the generated corpus: every operation, the line model and the
-// file reading rule. Extra flag: --corpus_lines=N (default 1000000) for a quick run.
+// Throughput of the engine on the generated corpus: every operation, the line model, the file
+// reading rule and the encoding of pasted text. Extra flag: --corpus_lines=N (default 1000000)
+// for a quick run.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Corpus.h"
+#include "engine/Cp1252.h"
 #include "engine/Locale.h"
 #include "engine/Operations.h"
 #include "engine/TextFormat.h"
@@ -51,6 +53,16 @@ void BM_TextFromFileBytes(benchmark::State& state, bool unix) {
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
+// A pasted text: the corpus as the clipboard hands it over, UTF-16 with LF breaks.
+void BM_Utf16ToCp1252Lines(benchmark::State& state) {
+  static const std::u16string pasted = Cp1252ToUtf16(TheCorpus().unixBytes);
+  for (auto _ : state) {
+    std::string bytes = Utf16ToCp1252Lines(pasted);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(pasted.size()));
 }
 
 void BM_SplitLines(benchmark::State& state) {
@@ -167,6 +179,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("TextFromFileBytes/lf", BM_TextFromFileBytes, true)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Utf16ToCp1252Lines", BM_Utf16ToCp1252Lines)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("SplitLines", BM_SplitLines)->Unit(benchmark::kMillisecond)->UseRealTime();

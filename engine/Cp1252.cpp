@@ -7,6 +7,12 @@
 #include <array>
 #include <stdexcept>
 
+#if ZEILOMAT_SIMD_X86
+#include <emmintrin.h>
+#endif
+
+#include "engine/MemoryAdvice.h"
+
 namespace zeilomat {
 
 namespace {
@@ -58,40 +64,124 @@ std::u16string Cp1252ToUtf16(std::string_view bytes) {
 }
 
 namespace {
-// Calls emit(byte) for each character, or emit(-1) for one the code page lacks.
-template <typename Emit>
-void EncodeUtf16(std::u16string_view text, Emit emit) {
-  const auto& table = GetTables().toByte;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    if (U16_IS_LEAD(ch) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-      ++i;
-      emit(-1);
-    } else {
-      emit(table[ch]);
-    }
-  }
+
+constexpr char16_t ParagraphSeparator = u'\u2029';
+
+#if ZEILOMAT_SIMD_X86
+// A mask, two bits a character, of the 8 characters at s that narrowing alone would not turn into
+// their bytes: beyond Latin-1, in the C1 range (where the code page differs from Latin-1) and,
+// when breaks are rewritten, CR and LF. Most text has few, so the runs between them are narrowed
+// 8 at a time.
+template <bool Breaks>
+unsigned Specials(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beyondLatin1 = _mm_xor_si128(
+      _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00))), zero), _mm_set1_epi16(-1));
+  // Signed compares: characters from U+8000 on are negative here, and beyond Latin-1 anyway.
+  const __m128i c1 = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)), _mm_cmplt_epi16(v, _mm_set1_epi16(0xA0)));
+  __m128i special = _mm_or_si128(beyondLatin1, c1);
+  if constexpr (Breaks)
+    special = _mm_or_si128(
+        special, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\r'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(special));
 }
+
+__m128i Load(const char16_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+#endif
+
+// The one encoder behind every UTF-16 to code page conversion. A character the code page lacks
+// becomes `replacement` and sets *missing; a surrogate pair is one character. With Breaks, CR LF,
+// a lone CR, a lone LF and U+2029 each become CR LF.
+template <bool Breaks>
+std::string Encode(std::u16string_view text, char replacement, bool* missing) {
+  const char16_t* const s = text.data();
+  const std::size_t n = text.size();
+  // The length first, so that a pasted million lines is written once into its own buffer: a
+  // rewritten break of one character is two bytes, a surrogate pair one byte.
+  std::size_t size = n;
+  std::size_t i = 0;
+  while (i < n) {
+#if ZEILOMAT_SIMD_X86
+    if (i + 8 <= n) {
+      const unsigned mask = Specials<Breaks>(Load(s + i));
+      if (mask == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    const char16_t ch = s[i];
+    if (U16_IS_LEAD(ch) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
+      --size;
+      ++i;
+    } else if constexpr (Breaks) {
+      if (ch == u'\n')
+        size += i == 0 || s[i - 1] != u'\r';
+      else if (ch == u'\r')
+        size += i + 1 == n || s[i + 1] != u'\n';
+      else if (ch == ParagraphSeparator)
+        ++size;
+    }
+    ++i;
+  }
+
+  // Room for one block more, which the narrowing may write beyond the end before it is cut.
+  std::string bytes;
+  bytes.reserve(size + 8);
+  AdviseHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(size + 8);
+  char* out = bytes.data();
+  const auto& byteOf = GetTables().toByte;
+  bool lacking = false;
+  i = 0;
+  while (i < n) {
+#if ZEILOMAT_SIMD_X86
+    if (i + 8 <= n) {
+      const __m128i v = Load(s + i);
+      const unsigned mask = Specials<Breaks>(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+      const std::size_t plain = mask == 0 ? 8 : static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+      out += plain;
+      i += plain;
+      if (plain == 8) continue;
+    }
+#endif
+    const char16_t ch = s[i];
+    if (Breaks && (ch == u'\n' || ch == u'\r' || ch == ParagraphSeparator)) {
+      *out++ = '\r';
+      *out++ = '\n';
+      if (ch == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+    } else if (U16_IS_LEAD(ch) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
+      *out++ = replacement;
+      lacking = true;
+      ++i;
+    } else {
+      const int b = byteOf[ch];
+      lacking |= b < 0;
+      *out++ = b < 0 ? replacement : static_cast<char>(b);
+    }
+    ++i;
+  }
+  bytes.resize(size);
+  if (missing) *missing = lacking;
+  return bytes;
+}
+
 }  // namespace
 
 std::string Utf16ToCp1252(std::u16string_view text, char replacement) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  EncodeUtf16(text, [&](int b) { bytes.push_back(b < 0 ? replacement : static_cast<char>(b)); });
-  return bytes;
+  return Encode<false>(text, replacement, nullptr);
 }
 
 std::optional<std::string> Utf16ToCp1252Exact(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  bool ok = true;
-  EncodeUtf16(text, [&](int b) {
-    if (b < 0) ok = false;
-    bytes.push_back(static_cast<char>(b));
-  });
-  if (!ok) return std::nullopt;
+  bool missing = false;
+  std::string bytes = Encode<false>(text, '?', &missing);
+  if (missing) return std::nullopt;
   return bytes;
 }
+
+std::string Utf16ToCp1252Lines(std::u16string_view text) { return Encode<true>(text, '?', nullptr); }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string utf8;

@@ -18,6 +18,9 @@ std::u16string Cp1252ToUtf16(std::string_view bytes);
 std::string Utf16ToCp1252(std::u16string_view text, char replacement = '?');
 // Empty when a character is missing from the code page.
 std::optional<std::string> Utf16ToCp1252Exact(std::u16string_view text);
+// As Utf16ToCp1252 with '?', and CR LF, a lone CR, a lone LF and the paragraph separator U+2029
+// each become CR LF: text from an editor or the clipboard as engine lines.
+std::string Utf16ToCp1252Lines(std::u16string_view text);
 
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Valid UTF-8 is converted (empty result when a character is missing from the code page);

@@ -1,7 +1,8 @@
 // Code page 1252 conversions: every byte string survives the trip through UTF-16 and UTF-8, and
-// arbitrary UTF-16 (the input read as little-endian units) becomes one byte per character. Every
-// conversion and both table look-ups are also compared with what ICU's own windows-1252 converter
-// makes of the same input, the five bytes it leaves undefined mapped to their C1 controls.
+// arbitrary UTF-16 (the input read as little-endian units) becomes one byte per character, each line
+// break CR LF for the line encoder. Every conversion and both table look-ups are also compared with
+// what ICU's own windows-1252 converter makes of the same input, the five bytes it leaves undefined
+// mapped to their C1 controls.
 
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -110,6 +111,19 @@ void CheckUtf16(std::u16string_view text) {
     FUZZ_CHECK(Cp1252Byte(u) == (mapped ? static_cast<unsigned char>(icu[k]) : -1));
   }
   FUZZ_CHECK(exact.has_value() == icuMapped);
+
+  // With every break written as CR LF first, ICU's bytes are what the line encoder gives.
+  std::u16string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u == u'\r' || u == u'\n' || u == u'\u2029') {
+      lines += u"\r\n";
+      if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      lines += u;
+    }
+  }
+  FUZZ_CHECK(Utf16ToCp1252Lines(text) == Icu().FromUtf16(lines, '?'));
 }
 
 // Valid UTF-8 is converted, or refused when a character lacks a byte; anything else is kept.

@@ -88,8 +88,41 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf16Row{"SurrogatePairIsOneQuestionMark", u"a\U0001F600b", "a?b", std::nullopt},
                     Utf16Row{"LoneLeadSurrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", "a?b", std::nullopt},
                     Utf16Row{"LoneTrailSurrogateAtEnd", std::u16string(u"a") + char16_t(0xDC00), "a?", std::nullopt},
-                    Utf16Row{"Empty", u"", "", ""}),
+                    Utf16Row{"Empty", u"", "", ""},
+                    // Characters inside the 8 that are narrowed as one block.
+                    Utf16Row{"LongMixed", u"a\u0081cdefgh\u00E4\u20ACijklmnopq",
+                             "a\x81"
+                             "cdefgh\xE4\x80ijklmnopq",
+                             "a\x81"
+                             "cdefgh\xE4\x80ijklmnopq"},
+                    Utf16Row{"LongC1ControlTheCodePageLacks", u"1234\u00805678", "1234?5678", std::nullopt},
+                    Utf16Row{"LongBreaksKept", u"1234567\r\n\u2029x\n", "1234567\r\n?x\n", std::nullopt}),
     RowName{});
+
+struct LinesRow {
+  const char* name;
+  std::u16string text;
+  std::string bytes;
+};
+
+class Utf16ToCp1252LinesTest : public testing::TestWithParam<LinesRow> {};
+
+TEST_P(Utf16ToCp1252LinesTest, EveryBreakBecomesCrLf) {
+  EXPECT_EQ(Utf16ToCp1252Lines(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf16ToCp1252LinesTest,
+                         testing::Values(LinesRow{"Lf", u"a\nb", "a\r\nb"}, LinesRow{"CrLf", u"a\r\nb", "a\r\nb"},
+                                         LinesRow{"LoneCr", u"a\rb", "a\r\nb"}, LinesRow{"CrAtEnd", u"x\r", "x\r\n"},
+                                         LinesRow{"LfThenCr", u"\n\r", "\r\n\r\n"},
+                                         LinesRow{"CrCrLf", u"\r\r\n", "\r\n\r\n"},
+                                         LinesRow{"ParagraphSeparator", u"a\u2029b", "a\r\nb"},
+                                         LinesRow{"Unmapped", u"\u2192\U0001F600\u00E4", "??\xE4"},
+                                         // CR LF split across the 8-character blocks, and a break as a block's first.
+                                         LinesRow{"AcrossBlocks", u"abcdefg\r\nhijklmn\u20AC\nopqrstu\rvwxyz\u2029",
+                                                  "abcdefg\r\nhijklmn\x80\r\nopqrstu\r\nvwxyz\r\n"},
+                                         LinesRow{"Empty", u"", ""}),
+                         RowName{});
 
 TEST(Utf16ToCp1252, CustomReplacement) { EXPECT_EQ(Utf16ToCp1252(u"x\u2192\U0001F600", '_'), "x__"); }
 
