@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/MemoryAdvice.h"
 #include "engine/Parallel.h"
+#include "engine/internal/MemoryAdvice.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

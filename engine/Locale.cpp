@@ -1,6 +1,6 @@
 #include "engine/Locale.h"
 
-#include "engine/SharedCollator.h"
+#include "engine/internal/SharedCollator.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/ByteSearch.h"
-#include "engine/CaseMaps.h"
 #include "engine/Locale.h"
-#include "engine/OutputWriter.h"
 #include "engine/Parallel.h"
 #include "engine/SortOrder.h"
 #include "engine/TextPrimitives.h"
+#include "engine/internal/ByteSearch.h"
+#include "engine/internal/CaseMaps.h"
+#include "engine/internal/OutputWriter.h"
 
 namespace zeilomat {
 

@@ -16,7 +16,7 @@
 #include "engine/Cp1252.h"
 #include "engine/Locale.h"
 #include "engine/Parallel.h"
-#include "engine/SharedCollator.h"
+#include "engine/internal/SharedCollator.h"
 
 namespace zeilomat {
 

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/MemoryAdvice.h"
+#include "engine/internal/MemoryAdvice.h"
 
 namespace zeilomat {
 

@@ -1,10 +1,10 @@
-#include "engine/CaseMaps.h"
+#include "engine/internal/CaseMaps.h"
 
 #include <array>
 
-#include "engine/ByteSearch.h"
 #include "engine/Locale.h"
 #include "engine/TextPrimitives.h"
+#include "engine/internal/ByteSearch.h"
 
 namespace zeilomat::detail {
 

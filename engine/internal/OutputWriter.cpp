@@ -1,4 +1,4 @@
-#include "engine/OutputWriter.h"
+#include "engine/internal/OutputWriter.h"
 
 namespace zeilomat::detail {
 
