@@ -14,6 +14,7 @@
 #include "TestText.h"
 #include "engine/Locale.h"
 #include "engine/Operations.h"
+#include "engine/SortOrder.h"
 #include "engine/TextFormat.h"
 
 using namespace zeilomat;
@@ -284,6 +285,21 @@ INSTANTIATE_TEST_SUITE_P(
                     LongRow{"DeleteLinesContainingIgnoringCase", 17, "montag", "", false},
                     LongRow{"DeleteLinesNotContaining", 18, "tag", "", true}),
     RowName{});
+
+// The sort is the one rule that must not run in slices: over a list long enough for them, its
+// output is still the one order of the whole list.
+TEST(LongList, SortIsOneOrderOfTheWholeList) {
+  const std::span<const std::string_view> all = LongInput();
+  const std::vector<std::uint32_t> order = SortOrder(all);
+  std::string expected;
+  for (const std::uint32_t i : order) {
+    expected += all[i];
+    expected += "\r\n";
+  }
+  const TransformResult result = TransformLines(16, all, OperationParams{});
+  ASSERT_FALSE(result.Message.has_value()) << *result.Message;
+  EXPECT_TRUE(result.OutputLines.Text() == expected);
+}
 
 // ---- Counts at the limits of the 32-bit range -------------------------------------------------
 
