@@ -320,7 +320,7 @@ void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
   AnswerErrorBox(box);
   QTest::mouseClick(save, Qt::LeftButton);
   QTRY_VERIFY(box->seen);
-  QCOMPARE(box->title, QStringLiteral("Zeilomat v2.1"));
+  QCOMPARE(box->title, ProgramCaption());
   QCOMPARE(box->icon, QMessageBox::Critical);
   QCOMPARE(box->text,
            QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Datei oder Verzeichnis nicht gefunden.").arg(path));

@@ -229,7 +229,7 @@ void InfoViewTest::realTimerRunsTheWholeAnimationOnce() {
   QTRY_VERIFY_WITH_TIMEOUT(!info.back->isHidden(), 20000);
   QTRY_COMPARE_WITH_TIMEOUT(info.counter->text(), QStringLiteral("_"), 2000);
   QVERIFY(!info.timer->isActive());
-  QCOMPARE(info.lines[1]->text(), QStringLiteral("Version 2.1"));
+  QCOMPARE(info.lines[1]->text(), ConfiguredLines()[1]);
 }
 
 QTEST_MAIN(InfoViewTest)

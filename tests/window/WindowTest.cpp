@@ -107,7 +107,7 @@ void WindowTest::layout_data() {
   row("Li6", {76, 236, -1, -1});
   row("SBHP", {440, 202, 81, 26}, {}, "Homepage aufrufen");
   row("SBMail", {440, 234, 81, 26}, {}, "E-Mail senden");
-  row("LabRel", {12, 356, -1, -1}, "Released: 2005-01-10");
+  row("LabRel", {12, 356, -1, -1}, QStringLiteral("Released: ") + QString::fromUtf8(zeilomat::config::ReleaseDate));
   row("SBInfoback", {440, 344, 81, 26}, {}, "zurück zur Texteingabe");
 }
 
@@ -143,7 +143,7 @@ void WindowTest::firstState() {
   ShownWindow shown;
   TFZeilomat& w = shown.window;
   QCOMPARE(w.objectName(), QStringLiteral("FZeilomat"));
-  QCOMPARE(w.windowTitle(), QStringLiteral("Zeilomat v2.1"));
+  QCOMPARE(w.windowTitle(), ProgramCaption());
   QCOMPARE(w.size(), QSize(543, 390));
   QCOMPARE(w.minimumSize(), w.maximumSize());
   QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -297,7 +297,7 @@ void WindowTest::refusedRunShowsMessageThenEmptyOutput() {
       seen);
   QTest::mouseClick(run, Qt::LeftButton);
   QVERIFY(*seen);
-  QCOMPARE(title, QStringLiteral("Zeilomat v2.1"));
+  QCOMPARE(title, ProgramCaption());
   QCOMPARE(text, QStringLiteral("Bitte geben Sie eine Zahl zwischen 0 und 1000 ein!\n"
                                 "[ Debuginfo: (except) Kein Integer-Wert ]"));
   QCOMPARE(icon, QMessageBox::NoIcon);

@@ -14,10 +14,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "ZeilomatConfig.h"
 #include "ui/TextArea.h"
 #include "ui/UFZeilomat.h"
 
 using zeilomat::ui::TextArea;
+
+// The caption of the window and of its message boxes, from the configured version.
+inline QString ProgramCaption() { return QStringLiteral("Zeilomat v") + QString::fromUtf8(zeilomat::config::Version); }
 
 // The whole text of an area with CR LF between its lines, as the clipboard and a file get it.
 inline QString AreaText(const TextArea* area) {
