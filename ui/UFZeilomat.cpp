@@ -7,23 +7,18 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QValidator>
-#include <limits>
 
 #include "ZeilomatConfig.h"
 #include "engine/FileMessages.h"
@@ -37,6 +32,7 @@
 #include "ui/TextBridge.h"
 #include "ui/TextFileDialog.h"
 #include "ui/TextFiles.h"
+#include "ui/WidgetKit.h"
 
 // The pictures live in this static library; its users must not have to register them.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -47,82 +43,7 @@ using namespace zeilomat::ui;
 namespace {
 
 const QColor BackgroundColour(225, 234, 242);
-const QColor FieldColour(240, 244, 249);
-const QColor TextColour(9, 53, 98);
 const QColor InfoLineColour(14, 85, 156);
-
-const QString Verdana = QStringLiteral("Verdana");
-const QString MsSansSerif = QStringLiteral("MS Sans Serif");
-
-QFont PixelFont(const QString& family, int pixels) {
-  QFont font(family);
-  font.setPixelSize(pixels);
-  return font;
-}
-
-// Where the Windows fonts are missing, a common sans serif of the same size takes their place.
-void InstallFontSubstitutes() {
-  static const bool done = [] {
-    QFont::insertSubstitutions(Verdana, {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    QFont::insertSubstitutions(MsSansSerif, {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans"),
-                                             QStringLiteral("Liberation Sans")});
-    return true;
-  }();
-  (void)done;
-}
-
-// Sets a colour for the active and inactive states only, so disabled controls still draw greyed.
-void SetColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Active, role, colour);
-  p.setColor(QPalette::Inactive, role, colour);
-  w->setPalette(p);
-}
-
-void SetTextColour(QWidget* w, const QColor& colour) {
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) SetColour(w, role, colour);
-}
-
-void SetFieldColour(QWidget* w) {
-  SetColour(w, QPalette::Base, FieldColour);
-  SetColour(w, QPalette::Button, FieldColour);
-}
-
-// A one-line field takes of a pasted or dropped text only what comes before its first line break,
-// whatever the route (keys, menu, middle click, drop): the inserted part ends at the cursor, so
-// what follows its first break up to the cursor goes.
-class OneLineValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int& pos) const override {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n\u0085\u2028\u2029]"));
-    const qsizetype first = input.indexOf(breaks);
-    if (first < 0) return Acceptable;
-    const qsizetype cursor = std::max<qsizetype>(pos, first);
-    QString rest = input.mid(cursor);
-    rest.remove(breaks);
-    input = input.left(first) + rest;
-    pos = static_cast<int>(first);
-    return Acceptable;
-  }
-};
-
-// The operation list's rows: 13 pixels high, field colour and text colour, no gradient.
-class PlainRowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
-  }
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(option.rect, selected ? option.palette.color(QPalette::Highlight) : FieldColour);
-    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : TextColour);
-    painter->setFont(option.font);
-    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
-  }
-};
 
 // Shows the wait cursor while a long step runs.
 class WaitCursor {
@@ -158,72 +79,6 @@ const InfoSchedule& Schedule() {
 }
 
 const QString TimerFinished = QStringLiteral("_");
-
-// The controls as the window builds them: its fonts, colours and focus rules in one place each.
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-  auto* box = new QGroupBox(caption, parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setGeometry(geometry);
-  // The boxes lie on one another: nothing of a box beneath may show through.
-  box->setAutoFillBackground(true);
-  box->setFont(PixelFont(Verdana, 11));
-  SetTextColour(box, TextColour);
-  return box;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->move(at);
-  l->adjustSize();
-  return l;
-}
-
-QToolButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& hint, const char* icon,
-                        QSize iconSize, const QString& caption = {}) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(geometry);
-  b->setAutoRaise(true);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setToolTip(hint);
-  b->setIcon(QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(icon)));
-  b->setIconSize(iconSize);
-  if (!caption.isEmpty()) {
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  } else {
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  }
-  return b;
-}
-
-TextArea* MakeTextArea(QWidget* parent, const char* name, QRect geometry) {
-  auto* area = new TextArea(parent);
-  area->setObjectName(QString::fromLatin1(name));
-  area->setGeometry(geometry);
-  area->setFont(PixelFont(MsSansSerif, 11));
-  SetFieldColour(area);
-  // The selection stays visible when the area loses the focus.
-  QPalette p = area->palette();
-  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
-  area->setPalette(p);
-  return area;
-}
-
-QLineEdit* MakeLineEdit(QWidget* parent, const char* name, QRect geometry) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(geometry);
-  edit->setFont(PixelFont(Verdana, 11));
-  edit->setValidator(new OneLineValidator(edit));
-  // No silent cut at Qt's default of 32,767 characters; the counter cuts at 255 itself.
-  edit->setMaxLength(std::numeric_limits<int>::max());
-  SetFieldColour(edit);
-  return edit;
-}
 
 }  // namespace
 
