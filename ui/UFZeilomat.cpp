@@ -500,8 +500,9 @@ void TFZeilomat::EditCountChange() {
 void TFZeilomat::SpeedButton5Click() {
   EditCount->clear();
   QString text = QGuiApplication::clipboard()->text();
-  // A one-line field takes the clipboard text up to its first line break.
-  const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n\u2028\u2029]")));
+  // A one-line field takes the clipboard text up to its first line break; cut here, a long
+  // clipboard text is not copied into the field first.
+  const qsizetype end = text.indexOf(OneLineBreaks());
   if (end >= 0) text.truncate(end);
   if (!text.isEmpty()) EditCount->insert(text);
 }

@@ -112,6 +112,8 @@ class FileToolsTest : public QObject {
   void failedWriteKeepsOldFile();
   void pasteAndCopy();
   void counter();
+  void counterTakesTheFirstLine_data();
+  void counterTakesTheFirstLine();
 
  private:
   QTemporaryDir dir;
@@ -395,15 +397,38 @@ void FileToolsTest::counter() {
   QCOMPARE(edit->text(), QStringLiteral("aaaB") + QString(251, QLatin1Char('a')));
   QCOMPARE(count->text(), QStringLiteral("255 Zeichen"));
   QCOMPARE(count->size(), count->sizeHint());
-
-  QGuiApplication::clipboard()->setText(QStringLiteral("erste Zeile\r\nzweite"));
-  QTest::mouseClick(fill, Qt::LeftButton);
-  QCOMPARE(edit->text(), QStringLiteral("erste Zeile"));
-  QCOMPARE(count->text(), QStringLiteral("11 Zeichen"));
+  // An empty clipboard empties the field.
   QGuiApplication::clipboard()->clear();
   QTest::mouseClick(fill, Qt::LeftButton);
   QCOMPARE(edit->text(), QString());
   QCOMPARE(count->text(), QStringLiteral("0 Zeichen"));
+}
+
+void FileToolsTest::counterTakesTheFirstLine_data() {
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("CR LF") << QStringLiteral("erste Zeile\r\nzweite") << QStringLiteral("erste Zeile");
+  QTest::newRow("CR") << QStringLiteral("ab\rcd") << QStringLiteral("ab");
+  QTest::newRow("LF") << QStringLiteral("ab\ncd") << QStringLiteral("ab");
+  QTest::newRow("NEL") << QStringLiteral("ab\u0085cd") << QStringLiteral("ab");
+  QTest::newRow("line separator") << QStringLiteral("ab\u2028cd") << QStringLiteral("ab");
+  QTest::newRow("paragraph separator") << QStringLiteral("ab\u2029cd") << QStringLiteral("ab");
+  QTest::newRow("break first") << QStringLiteral("\nab") << QString();
+}
+
+void FileToolsTest::counterTakesTheFirstLine() {
+  QFETCH(QString, clipboard);
+  QFETCH(QString, text);
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  FIND(QLineEdit, edit, w, "EditCount");
+  FIND(QLabel, count, w, "LCount");
+  FIND(QToolButton, fill, w, "SpeedButton5");
+  edit->setText(QStringLiteral("vorher"));
+  QGuiApplication::clipboard()->setText(clipboard);
+  QTest::mouseClick(fill, Qt::LeftButton);
+  QCOMPARE(edit->text(), text);
+  QCOMPARE(count->text(), QStringLiteral("%1 Zeichen").arg(text.size()));
 }
 
 QTEST_MAIN(FileToolsTest)
