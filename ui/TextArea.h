@@ -1,9 +1,10 @@
 #pragma once
-// The program's text area: a view over a TextStore that lays out and paints only the lines in
+// The program's text area: a view over an EditCore that lays out and paints only the lines in
 // sight, with a per-byte table of the font's glyphs and advances, so a million lines or a line of
-// 100,000 characters cost no more than a screenful. Text in the area is code page 1252: what
-// comes in (typed, pasted, dropped) is converted on the way, a character the code page lacks
-// becoming '?' at once.
+// 100,000 characters cost no more than a screenful. The widget maps keys, clicks and drops to the
+// core's commands and tells the screen and a screen reader what changed. Text in the area is code
+// page 1252: what comes in (typed, pasted, dropped) is converted on the way, a character the code
+// page lacks becoming '?' at once.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -17,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/store/TextStore.h"
+#include "ui/store/EditCore.h"
+#include "ui/store/WidestLine.h"
 
 class QMenu;
 class QMimeData;
@@ -47,21 +49,33 @@ class TextArea : public QAbstractScrollArea {
   // area's line index instead of a scan of the bytes. Valid until the next change.
   std::vector<std::string_view> engineLines();
 
-  const TextStore& store() const { return store_; }
+  const TextStore& store() const { return core_.Store(); }
+  const EditCore& core() const { return core_; }
 
   // Caret and selection as byte offsets; the selection runs between anchor and caret.
-  Pos cursorPosition() const { return caret_; }
-  Pos anchorPosition() const { return anchor_; }
+  Pos cursorPosition() const { return core_.Caret(); }
+  Pos anchorPosition() const { return core_.Anchor(); }
   void setSelection(Pos anchor, Pos caret);
-  bool hasSelection() const { return caret_ != anchor_; }
-  std::string selectedBytes() const;
+  bool hasSelection() const { return core_.HasSelection(); }
+  std::string selectedBytes() const { return core_.SelectedBytes(); }
   QString selectedText() const;
+
+  // Edits as a user's: one undo step each, with every notice (the screen reader's included).
+  void insertBytes(Pos at, std::string_view bytes);
+  void replaceBytes(Pos from, Pos to, std::string_view bytes);
+
+  // Where a character is drawn (viewport coordinates, the box of the character starting at pos,
+  // a caret-wide box at a line's end) and which boundary lies nearest to a point.
+  QRect characterRect(Pos pos) const;
+  Pos positionAt(QPoint viewportPoint) const;
+  // The text's widest line in pixels, the horizontal scroll range's base.
+  double widestLineWidth() const;
 
   // What a paste would insert, in characters, without making the characters of a text that this
   // program copied.
   static std::size_t ClipboardTextLength();
 
-  // The menu the right mouse button opens, built anew each time.
+  // The menu the right mouse button, the Menu key and Shift+F10 open, built anew each time.
   QMenu* createContextMenu();
 
  public slots:
@@ -104,15 +118,25 @@ class TextArea : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  friend class TextAreaAccessible;
+  // The area's pixels as the core's layout for the moves that keep a column.
+  class Layout : public LineLayout {
+   public:
+    explicit Layout(const TextArea& area) : area_(area) {}
+    double XOf(std::string_view line, std::size_t column) const override { return area_.XOfColumn(line, column); }
+    std::size_t ColumnAt(std::string_view line, double x) const override { return area_.ColumnAtX(line, x); }
+    std::size_t PageLines() const override { return static_cast<std::size_t>(area_.VisibleLines()); }
+
+   private:
+    const TextArea& area_;
+  };
 
   // Layout of a line in pixels from the text's left edge.
   double XOfColumn(std::string_view line, std::size_t column) const;
   std::size_t ColumnAtX(std::string_view line, double x) const;
-  double Advance(unsigned char byte, double x) const;
-  Pos PosAt(QPoint viewportPoint) const;
+  // x of pos in its line, with an input method's preedit pushing the text after the caret right.
+  double XOfPos(Pos pos) const;
+  double PreeditWidth() const;
   QRect CaretRect() const;
-  int LineHeight() const { return lineHeight_; }
   int VisibleLines() const;
 
   void BuildFontTables();
@@ -120,26 +144,26 @@ class TextArea : public QAbstractScrollArea {
   void EnsureCaretVisible();
   void RestartBlink();
 
-  // Moves the caret, extending the selection or not, and remembers the column for Up and Down
-  // unless the move is itself vertical.
-  void MoveCaret(Pos pos, bool select, bool vertical = false);
-  Pos StepLeft(Pos pos) const;
-  Pos StepRight(Pos pos) const;
-  Pos WordLeft(Pos pos) const;
-  Pos WordRight(Pos pos) const;
-  Pos LineVertical(Pos pos, long lines) const;
-  bool IsWordByte(Pos pos) const;
-
-  // Edits through the store, with the notifications they need.
-  void ReplaceSelection(std::string_view bytes, TextStore::Merge merge = TextStore::Merge::None);
-  void EditDone(Pos caret);
-  void InsertFromMime(const QMimeData* mime, Pos at, bool replaceSelection);
+  // Runs one command of the core and tells everyone what it changed: the text (repaint, scroll
+  // range, textChanged, the screen reader's events), the caret and the selection.
+  template <typename Command>
+  void Do(Command command) {
+    const Pos caret = core_.Caret(), anchor = core_.Anchor();
+    command();
+    Notify(caret, anchor);
+  }
+  void Notify(Pos oldCaret, Pos oldAnchor);
+  void ApplyMove(Move move, bool keepAnchor);
+  void PasteFrom(const QMimeData* mime);
   void PublishPrimarySelection();
+  void ShowContextMenu(QPoint globalPos);
 
-  TextStore store_;
-  Pos caret_ = 0;
-  Pos anchor_ = 0;
-  double preferredX_ = -1;  // for Up and Down
+  // Mouse helpers (TextAreaMouse.cpp).
+  void StartAutoScroll(QPoint viewportPoint);
+  void AutoScrollStep();
+  void StartDrag();
+
+  EditCore core_;
   bool caretShown_ = true;
   QBasicTimer blink_;
 
@@ -148,25 +172,29 @@ class TextArea : public QAbstractScrollArea {
   std::array<quint32, 256> glyph_{};
   std::array<double, 256> advance_{};
   std::array<bool, 256> placeholder_{};  // drawn as a box with the byte's code
-  double tabWidth_ = 0;
-  double maxAdvance_ = 1;
   int lineHeight_ = 1;
   int ascent_ = 1;
+  WidestLine widest_;
+  QBasicTimer refine_;  // measures the line widths anew, a slice per turn of the event loop
 
   // Mouse state.
-  enum class Press { None, Select, MaybeDrag, Words, Lines };
+  enum class Press { None, Select, MaybeDrag };
   Press press_ = Press::None;
   QPoint pressPoint_;
+  QPoint lastMousePoint_;  // where the held button is, for the autoscroll
+  QBasicTimer autoScroll_;
   QElapsedTimer lastDoubleClick_;
   QPoint doubleClickPoint_;
-  Pos wordAnchorFrom_ = 0;
-  Pos wordAnchorTo_ = 0;
+  // Wheel steps smaller than a line add up until they make one.
+  double wheelRestY_ = 0;
+  double wheelRestX_ = 0;
 
   // Where a drag over the area would drop, or none.
   Pos dropCaret_ = 0;
   bool dropShown_ = false;
 
   QString preedit_;  // an input method's text not yet committed
+  int preeditCursor_ = 0;
 };
 
 }  // namespace zeilomat::ui

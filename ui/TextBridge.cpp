@@ -1,6 +1,7 @@
 #include "ui/TextBridge.h"
 
 #include "engine/Cp1252.h"
+#include "engine/TextFormat.h"
 
 namespace zeilomat::ui {
 
@@ -31,6 +32,18 @@ QString FromEngineBytes(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   Cp1252ToUtf16(bytes, reinterpret_cast<char16_t*>(text.data()));
   return text;
+}
+
+char16_t CharOfByte(unsigned char byte) { return Cp1252Char(byte); }
+
+std::vector<std::string_view> ModelLines(const TextStore& store, std::string_view text) {
+  std::size_t count = store.LineCount();
+  if (count > 0 && store.LineLength(count - 1) == 0) --count;
+  std::vector<std::string_view> lines;
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    lines.emplace_back(text.data() + store.LineStart(i), std::min(store.LineLength(i), MaxLineLength));
+  return lines;
 }
 
 }  // namespace zeilomat::ui

@@ -5,6 +5,9 @@
 #include <QStringView>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ui/store/TextStore.h"
 
 namespace zeilomat::ui {
 
@@ -16,5 +19,13 @@ std::string ToEngineText(QStringView text);
 QString FromEngineText(std::string_view bytes);
 // Every byte its character, CR LF kept: the text as the clipboard gets it.
 QString FromEngineBytes(std::string_view bytes);
+
+// The character a byte stands for in the areas' code page.
+char16_t CharOfByte(unsigned char byte);
+
+// The lines the line model makes of a store's text (text: the store's bytes in one piece): its
+// breaks are CR LF only, the empty piece after a last break is dropped and each line is cut to the
+// model's length.
+std::vector<std::string_view> ModelLines(const TextStore& store, std::string_view text);
 
 }  // namespace zeilomat::ui

@@ -1,0 +1,21 @@
+#pragma once
+// What a screen reader sees of a text area: the accessible interface (text, editable text,
+// caret, selection, character boxes) and the notices of every change, each of the event class
+// that its type promises (the AT-SPI bridge reads a TextUpdated event as a text update event).
+
+#include "ui/store/EditCore.h"
+
+namespace zeilomat::ui {
+
+class TextArea;
+
+// Makes TextArea answer QAccessible::queryAccessibleInterface; once per program is enough.
+void InstallTextAreaAccessibility();
+
+// Notices, sent only while accessibility is active. Positions are the store's bytes, as the
+// interface's offsets are.
+void AccessibleTextChanged(TextArea* area, const TextChange& change);
+void AccessibleCaretMoved(TextArea* area, TextStore::Pos caret);
+void AccessibleSelectionChanged(TextArea* area, TextStore::Pos from, TextStore::Pos to);
+
+}  // namespace zeilomat::ui

@@ -1,0 +1,55 @@
+#pragma once
+// The clipboard and drag data of the text areas.
+
+#include <QMimeData>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace zeilomat::ui {
+
+class TextArea;
+
+// The text a copy or a drag hands out: its bytes are taken at once, the characters made only
+// when another program asks for them, so copying a million lines costs one memcpy.
+class ByteMimeData : public QMimeData {
+ public:
+  explicit ByteMimeData(std::string bytes) : bytes_(std::move(bytes)) {}
+  const std::string& Bytes() const { return bytes_; }
+
+  QStringList formats() const override;
+  bool hasFormat(const QString& mimeType) const override;
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  std::string bytes_;
+};
+
+// The X11 primary selection: whatever is selected when another program asks.
+class SelectionMimeData : public QMimeData {
+ public:
+  explicit SelectionMimeData(TextArea* area) : area_(area) {}
+  const TextArea* Area() const { return area_; }
+
+  QStringList formats() const override;
+  bool hasFormat(const QString& mimeType) const override;
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  QPointer<TextArea> area_;
+};
+
+// Whether the data holds plain text in any form QMimeData::text() reads ("text/plain" or only
+// "text/plain;charset=utf-8", as some programs offer it); a list of URLs alone is no text here.
+bool HasPlainText(const QMimeData* mime);
+// The data's text as area bytes: our own bytes as they are, anyone else's text converted.
+std::string BytesOf(const QMimeData* mime);
+// How many characters a paste of the data would insert, without making the characters of our own.
+std::size_t TextLengthOf(const QMimeData* mime);
+
+}  // namespace zeilomat::ui
