@@ -3,12 +3,13 @@
 # engine/internal/ are the engine's own.
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/CheckLayers.cmake
 
-# check(FOLDER REGEX WHY [ALLOWED]): no file under FOLDER has an include line matching REGEX,
-# unless it matches ALLOWED.
+# check(FOLDER REGEX WHY [ALLOWED [NAMES]]): no file under FOLDER (named NAMES*, if given) has an
+# include line matching REGEX, unless it matches ALLOWED.
 set(violations "")
 function(check folder regex why)
   set(allowed "${ARGV3}")
-  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  set(names "${ARGV4}")
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/${names}*.cpp" "${SOURCE_DIR}/${folder}/${names}*.h")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
@@ -25,6 +26,8 @@ set(qt "[<\"]Q[A-Za-z]*[>/\"]")
 check(engine "${qt}|\"(ui|cli|app)/" "the engine is plain C++ under every front end")
 check(ui/store "${qt}|\"(engine|cli|app|ui)/" "the text store is plain C++ without the engine" "\"ui/store/")
 check(cli "${qt}|\"(ui|app)/" "the CLI has no window")
+# The text area reaches the engine (its code page) only through ui/TextBridge.
+check(ui "\"engine/" "the text area meets the engine only in TextBridge" "" TextArea)
 foreach(folder cli ui app tests bench fuzz tools)
   check(${folder} "\"engine/internal/" "engine/internal/ is the engine's own")
 endforeach()

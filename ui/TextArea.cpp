@@ -274,7 +274,8 @@ QRect TextArea::characterRect(Pos pos) const {
   pos = core_.Snap(std::min(pos, s.Size()));
   const std::size_t line = s.LineOf(pos);
   const Pos lineEnd = s.LineStart(line) + s.LineLength(line);
-  const double x0 = XOfPos(pos);
+  // The character at the caret is drawn after an input method's preedit.
+  const double x0 = XOfPos(pos) + (pos == core_.Caret() ? PreeditWidth() : 0.0);
   // A break (or the text's end) is as wide as a blank, as the selection draws it.
   const double x1 = pos < lineEnd ? XOfPos(core_.NextBoundary(pos)) : x0 + advance_[' '];
   const int left = Margin + static_cast<int>(std::lround(x0)) - horizontalScrollBar()->value();

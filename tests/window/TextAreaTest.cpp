@@ -15,6 +15,7 @@
 
 #include "engine/TextFormat.h"
 #include "ui/TextArea.h"
+#include "ui/TextBridge.h"
 
 using zeilomat::ui::TextArea;
 
@@ -71,6 +72,32 @@ void Play(QWidget* w, const QString& script) {
 }
 
 std::string Bytes(const char* s, std::size_t n) { return std::string(s, n); }
+
+// Mouse events with the button state a real mouse reports (QTest's helpers do not hold a button
+// during a move).
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  if (type == QEvent::MouseButtonRelease) held = Qt::NoButton;
+  QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+QPoint LinePoint(TextArea* area, int line, int x) {
+  const int lineHeight = area->fontMetrics().lineSpacing();
+  return {x, 4 + line * lineHeight + lineHeight / 2};
+}
+
+// The caret as the input method sees it, in the viewport's coordinates.
+QRect CaretBox(TextArea* area) {
+  return static_cast<QWidget*>(area)->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(
+      -area->viewport()->pos());
+}
+
+void Wheel(TextArea* area, QPoint angle, Qt::KeyboardModifiers mods = {}) {
+  QWheelEvent e(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), {}, angle, Qt::NoButton, mods,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(area->viewport(), &e);
+}
 
 }  // namespace
 
@@ -162,6 +189,18 @@ class TextAreaTest : public QObject {
     QTest::newRow("Ctrl+C copies") << "abc"
                                    << "C+Home S+End C+C End C+V"
                                    << "abcabc";
+    QTest::newRow("typing over a selection is undone with the word typed") << "abc\ndef"
+                                                                             << "C+A 'neu' C+Z"
+                                                                             << "abc\ndef";
+    QTest::newRow("undo leaves nothing selected") << "hallo welt"
+                                                  << "C+End C+BS C+Z 'x'"
+                                                  << "hallo weltx";
+    QTest::newRow("redo leaves nothing selected") << ""
+                                                  << "'ab' C+Z C+Y 'c'"
+                                                  << "abc";
+    QTest::newRow("Shift+Left and Shift+Right extend from the caret") << "abcd"
+                                                                      << "C+Home Right S+Right S+Right S+Left Del"
+                                                                      << "acd";
   }
 
   void keys() {
@@ -239,6 +278,7 @@ class TextAreaTest : public QObject {
     QVERIFY(mime);
     QCOMPARE(mime->formats(), QStringList{QStringLiteral("text/plain")});  // no HTML of the whole text
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\u00C4pfel\r\nBirnen"));
+    QCOMPARE(mime->data(QStringLiteral("text/plain")), QStringLiteral("\u00C4pfel\r\nBirnen").toUtf8());
     // Text from another program arrives converted, breaks of every kind splitting lines.
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ry\u03A9"));
     s.area->paste();
@@ -371,6 +411,204 @@ class TextAreaTest : public QObject {
     QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
     QCOMPARE(static_cast<QWidget*>(s.area)->inputMethodQuery(Qt::ImSurroundingText).toString(),
              QStringLiteral("\u00E9?"));
+  }
+
+  void wordBytesAreTheCodePagesLettersAndDigits() {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      const bool word = b == '_' || QChar(zeilomat::ui::CharOfByte(byte)).isLetterOrNumber();
+      QVERIFY2(zeilomat::EditCore::IsWordByte(static_cast<char>(byte)) == word, qPrintable(QString::number(b, 16)));
+    }
+  }
+
+  void typedCharacterOutsideTheBmpIsOneQuestionMark() {
+    Shown s;
+    QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600", 1));
+    QApplication::sendEvent(s.area, &emoji);
+    QTest::keyClicks(s.area, QStringLiteral("\u00E4"));
+    QCOMPARE(s.area->engineText(), Bytes("?\xE4", 2));
+  }
+
+  void pastesTextOfferedOnlyAsUtf8() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("alt"));
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("Gr\u00FC\u00DFe\nx").toUtf8());
+    QGuiApplication::clipboard()->setMimeData(mime);
+    s.area->selectAll();
+    s.area->paste();
+    QCOMPARE(s.area->engineText(), Bytes("Gr\xFC\xDF" "e\r\nx", 8));
+    QCOMPARE(TextArea::ClipboardTextLength(), std::size_t{7});
+  }
+
+  void shiftF10OpensTheMenuAndEscapeClosesOnlyIt() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("abc"));
+    QTest::keyClick(s.area, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    // At the caret, not wherever the mouse is.
+    QVERIFY((menu->pos() - s.area->viewport()->mapToGlobal(CaretBox(s.area).bottomLeft())).manhattanLength() < 8);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(s.top.isVisible());
+    QCOMPARE(s.area->toPlainText(), QStringLiteral("abc"));
+  }
+
+  void mouseDragSelects() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("eins zwei\ndrei vier"));
+    QWidget* vp = s.area->viewport();
+    Mouse(vp, QEvent::MouseButtonPress, LinePoint(s.area, 0, 5));
+    Mouse(vp, QEvent::MouseMove, LinePoint(s.area, 1, 5));
+    Mouse(vp, QEvent::MouseMove, LinePoint(s.area, 1, vp->width() - 5));
+    Mouse(vp, QEvent::MouseButtonRelease, LinePoint(s.area, 1, vp->width() - 5));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("eins zwei\ndrei vier"));
+    QCOMPARE(s.area->cursorPosition(), std::size_t{20});
+  }
+
+  // Double-click then drag extends by whole words, triple-click then drag by whole lines, on
+  // either side of where the clicks were.
+  void wordAndLineDrags() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("eins zwei drei\nvier f\u00FCnf\nsechs"));
+    QWidget* vp = s.area->viewport();
+    const int w = QFontMetrics(s.area->font()).horizontalAdvance(QStringLiteral("eins zw"));
+    const QPoint inZwei = LinePoint(s.area, 0, 4 + w);
+    Mouse(vp, QEvent::MouseButtonPress, inZwei);
+    Mouse(vp, QEvent::MouseButtonRelease, inZwei);
+    Mouse(vp, QEvent::MouseButtonDblClick, inZwei);
+    QCOMPARE(s.area->selectedText(), QStringLiteral("zwei"));
+    const int intoFuenf = QFontMetrics(s.area->font()).horizontalAdvance(QStringLiteral("vier f"));
+    Mouse(vp, QEvent::MouseMove, LinePoint(s.area, 1, 4 + intoFuenf));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("zwei drei\nvier f\u00FCnf"));
+    Mouse(vp, QEvent::MouseMove, LinePoint(s.area, 0, 6));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("eins zwei"));
+    Mouse(vp, QEvent::MouseButtonRelease, LinePoint(s.area, 0, 6));
+    // The third click takes the line; dragging down takes whole lines.
+    const QPoint onVier = LinePoint(s.area, 1, 8);
+    Mouse(vp, QEvent::MouseButtonPress, onVier);
+    Mouse(vp, QEvent::MouseButtonRelease, onVier);
+    Mouse(vp, QEvent::MouseButtonDblClick, onVier);
+    Mouse(vp, QEvent::MouseButtonRelease, onVier);
+    Mouse(vp, QEvent::MouseButtonPress, onVier);
+    QCOMPARE(s.area->selectedText(), QStringLiteral("vier f\u00FCnf\n"));
+    Mouse(vp, QEvent::MouseMove, LinePoint(s.area, 2, 8));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("vier f\u00FCnf\nsechs"));
+    Mouse(vp, QEvent::MouseMove, LinePoint(s.area, 0, 30));
+    QCOMPARE(s.area->selectedText(), QStringLiteral("eins zwei drei\nvier f\u00FCnf\n"));
+    Mouse(vp, QEvent::MouseButtonRelease, LinePoint(s.area, 0, 30));
+  }
+
+  void holdingTheButtonBelowScrollsAndSelects() {
+    Shown s;
+    QString many;
+    for (int i = 0; i < 300; ++i) many += QStringLiteral("Zeile %1\n").arg(i);
+    s.area->setPlainText(many);
+    QWidget* vp = s.area->viewport();
+    Mouse(vp, QEvent::MouseButtonPress, LinePoint(s.area, 0, 5));
+    Mouse(vp, QEvent::MouseMove, QPoint(5, vp->height() + 20));
+    const int first = s.area->verticalScrollBar()->value();
+    QTRY_VERIFY(s.area->verticalScrollBar()->value() > first + 5);  // without any further move
+    const std::size_t caretLine = s.area->store().LineOf(s.area->cursorPosition());
+    QVERIFY(caretLine >= static_cast<std::size_t>(s.area->verticalScrollBar()->value()));
+    Mouse(vp, QEvent::MouseButtonRelease, QPoint(5, vp->height() + 20));
+    const int stopped = s.area->verticalScrollBar()->value();
+    QTest::qWait(200);
+    QCOMPARE(s.area->verticalScrollBar()->value(), stopped);
+    QCOMPARE(s.area->anchorPosition(), std::size_t{0});
+    QVERIFY(s.area->cursorPosition() > 100);
+  }
+
+  void smallWheelStepsAddUp_data() {
+    QTest::addColumn<int>("angle");
+    QTest::newRow("15 (a fine-step wheel)") << 15;
+    QTest::newRow("8 (a touchpad)") << 8;
+    QTest::newRow("120 (a notch)") << 120;
+  }
+
+  void smallWheelStepsAddUp() {
+    QFETCH(int, angle);
+    Shown s;
+    QString many;
+    for (int i = 0; i < 300; ++i) many += QStringLiteral("Zeile %1 ").arg(i).repeated(20) + QLatin1Char('\n');
+    s.area->setPlainText(many);
+    // Steps worth two notches in all scroll 2 x wheelScrollLines lines, down and back up.
+    for (int sent = 0; sent < 240; sent += angle) Wheel(s.area, QPoint(0, -angle));
+    QCOMPARE(s.area->verticalScrollBar()->value(), 2 * QApplication::wheelScrollLines());
+    for (int sent = 0; sent < 240; sent += angle) Wheel(s.area, QPoint(0, angle));
+    QCOMPARE(s.area->verticalScrollBar()->value(), 0);
+    for (int sent = 0; sent < 240; sent += angle) Wheel(s.area, QPoint(0, -angle), Qt::ShiftModifier);
+    QVERIFY(s.area->horizontalScrollBar()->value() > 0);
+  }
+
+  // The horizontal range comes from the lines' real widths: tabs at their stops count, narrow
+  // letters do not count as wide ones.
+  void horizontalRangeFromRealWidths() {
+    Shown s;
+    s.top.resize(260, 200);
+    QApplication::processEvents();
+    const QString tabs = QStringLiteral("a\t\t\t\t\t\t\t\tb ENDE");
+    s.area->setPlainText(tabs);
+    QVERIFY(s.area->horizontalScrollBar()->maximum() > 0);
+    QTest::keyClick(s.area, Qt::Key_End);
+    QVERIFY(s.area->viewport()->rect().contains(CaretBox(s.area)));
+    // 300 narrow letters: the range ends where the line does.
+    s.area->setPlainText(QString(300, QLatin1Char('i')));
+    const double width = 300 * QFontMetricsF(s.area->font()).horizontalAdvance(QLatin1Char('i'));
+    QVERIFY(std::abs(s.area->widestLineWidth() - width) < 2);
+    QVERIFY(s.area->horizontalScrollBar()->maximum() <= width + 10 - s.area->viewport()->width());
+    // Made shorter, the widest line gives its range back.
+    QTest::keyClick(s.area, Qt::Key_End);
+    for (int i = 0; i < 200; ++i) QTest::keyClick(s.area, Qt::Key_Backspace);
+    QTRY_VERIFY(s.area->horizontalScrollBar()->maximum() <= width / 3 + 10);
+  }
+
+  void caretIsScrolledIntoView_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("script");
+    const QString lines = QStringLiteral("Zeile\n").repeated(500);
+    const QString longLine = QStringLiteral("x").repeated(3000) + QStringLiteral("\nkurz");
+    QTest::newRow("to the end") << lines << "C+End";
+    QTest::newRow("back to the start") << lines << "C+End C+Home";
+    QTest::newRow("pages down") << lines << "PgDn PgDn PgDn Down";
+    QTest::newRow("lines down past the view") << lines << QStringLiteral("Down ").repeated(40);
+    QTest::newRow("a long line's end") << longLine << "End";
+    QTest::newRow("typed at a long line's end") << longLine << "End 'abc'";
+    QTest::newRow("back to a long line's start") << longLine << "End Home";
+    QTest::newRow("down from a long line's end") << longLine << "End Down";
+  }
+
+  void caretIsScrolledIntoView() {
+    QFETCH(QString, text);
+    QFETCH(QString, script);
+    Shown s;
+    s.area->setPlainText(text);
+    Play(s.area, script);
+    const QRect caret = CaretBox(s.area);
+    QVERIFY2(s.area->viewport()->rect().contains(caret),
+             qPrintable(QStringLiteral("caret at %1,%2").arg(caret.x()).arg(caret.y())));
+  }
+
+  // What an input method composes sits at the caret and pushes the rest of the line right;
+  // the caret stands after it.
+  void preeditPushesTheTextRight() {
+    Shown s;
+    s.area->setPlainText(QStringLiteral("Abc"));
+    QTest::keyClick(s.area, Qt::Key_Home);
+    const QRect a = s.area->characterRect(0);
+    const QRect caret = CaretBox(s.area);
+    QInputMethodEvent compose(QStringLiteral("e"), {});
+    QApplication::sendEvent(s.area, &compose);
+    const int e = QFontMetrics(s.area->font()).horizontalAdvance(QLatin1Char('e'));
+    QVERIFY(std::abs(s.area->characterRect(0).x() - (a.x() + e)) <= 1);
+    QVERIFY(std::abs(CaretBox(s.area).x() - (caret.x() + e)) <= 1);
+    QCOMPARE(s.area->toPlainText(), QStringLiteral("Abc"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00E9"));
+    QApplication::sendEvent(s.area, &commit);
+    QCOMPARE(s.area->toPlainText(), QStringLiteral("\u00E9Abc"));
+    QCOMPARE(s.area->characterRect(1).x(), s.area->characterRect(0).right() + 1);
   }
 
   void screenReaderReadsTheText() {
