@@ -50,14 +50,18 @@ void PasteBy(QLineEdit* edit, const QString& route, const QString& text) {
   }
 }
 
-void DropFile(QWidget* target, const QString& path, QPoint at) {
+// Drags `urls` onto `target` and drops them there; tells whether the target took the drag.
+bool DropUrls(QWidget* target, const QList<QUrl>& urls, QPoint at) {
   QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(path)});
+  mime.setUrls(urls);
   QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
   QApplication::sendEvent(target, &enter);
   QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
   QApplication::sendEvent(target, &drop);
+  return enter.isAccepted();
 }
+
+void DropFile(QWidget* target, const QString& path, QPoint at) { DropUrls(target, {QUrl::fromLocalFile(path)}, at); }
 
 // What the window shows where the box lies, with the text area inside it painted over, since its
 // caret blinks.
@@ -173,6 +177,35 @@ class WindowDetailsTest : public QObject {
     DropFile(memoIn->viewport(), dir.filePath(QStringLiteral("fehlt.txt")), QPoint(10, 10));
     QTRY_VERIFY(*seen);
     QCOMPARE(AreaText(memoIn), QStringLiteral("eins\r\nzwei\r\n"));
+  }
+
+  // The file a drop loads is the first of its URLs that is a local file.
+  void droppedUrlsLoadTheFirstLocalFile_data() {
+    QTest::addColumn<QStringList>("urls");  // "FILE" stands for the local file
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("web address, then local file") << QStringList{"https://zeilomat.test/a.txt", "FILE"} << true;
+    QTest::newRow("web addresses only") << QStringList{"https://zeilomat.test/a.txt", "ftp://zeilomat.test/b"} << false;
+  }
+
+  void droppedUrlsLoadTheFirstLocalFile() {
+    QFETCH(QStringList, urls);
+    QFETCH(bool, loads);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("aus der Datei");
+    file.close();
+    QList<QUrl> dropped;
+    for (const QString& url : urls) dropped << (url == QLatin1String("FILE") ? QUrl::fromLocalFile(path) : QUrl(url));
+    ShownWindow shown;
+    TFZeilomat& w = shown.window;
+    FIND(TextArea, memoIn, w, "MemoIn");
+    FIND(QGroupBox, gb2, w, "GB2");
+    memoIn->setPlainText(QStringLiteral("vorher"));
+    const bool taken = DropUrls(&w, dropped, gb2->geometry().center());
+    QCOMPARE(AreaText(memoIn), loads ? QStringLiteral("aus der Datei") : QStringLiteral("vorher"));
+    QCOMPARE(taken, loads);
   }
 
   void keys() {
