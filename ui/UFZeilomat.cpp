@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,6 +24,7 @@
 #include "engine/Operations.h"
 #include "engine/TextFormat.h"
 #include "engine/TextPrimitives.h"
+#include "ui/DroppedFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/German.h"
 #include "ui/InfoSchedule.h"
@@ -293,16 +293,13 @@ void TFZeilomat::WireEvents() {
 
 void TFZeilomat::dragEnterEvent(QDragEnterEvent* event) {
   // A file dropped anywhere on the input view loads as "from file" does.
-  const QMimeData* mime = event->mimeData();
-  if (GB1->isVisible() && mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
-    event->acceptProposedAction();
+  if (GB1->isVisible() && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TFZeilomat::dropEvent(QDropEvent* event) {
-  const QMimeData* mime = event->mimeData();
-  if (!GB1->isVisible() || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile()) return;
+  const QString path = DroppedFile(event->mimeData());
+  if (!GB1->isVisible() || path.isEmpty()) return;
   event->acceptProposedAction();
-  const QString path = mime->urls().first().toLocalFile();
   RunHandler(this, [&] { LoadFile(path); });
 }
 

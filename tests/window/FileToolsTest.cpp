@@ -138,16 +138,13 @@ void FileToolsTest::load() {
   QFETCH(QString, text);
   const QString path = Path("load.txt");
   WriteFile(path, bytes);
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(QToolButton, load, w, "SpeedButton3");
-  memoIn->setPlainText(QStringLiteral("replaced whole"));
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("replaced whole"));
   auto seen = std::make_shared<bool>(false);
   AnswerFileDialog(path, seen);
-  QTest::mouseClick(load, Qt::LeftButton);
+  QTest::mouseClick(w.c.SpeedButton3, Qt::LeftButton);
   QVERIFY(*seen);
-  QCOMPARE(AreaText(memoIn), text);
+  QCOMPARE(AreaText(w.c.MemoIn), text);
 }
 
 void FileToolsTest::loadRunSaveKeepsEveryByte() {
@@ -156,18 +153,14 @@ void FileToolsTest::loadRunSaveKeepsEveryByte() {
     if (b != '\r' && b != '\n') bytes.append(static_cast<char>(b));
   const QString in = Path("bytes.txt"), out = Path("bytes-out.txt");
   WriteFile(in, bytes + "\r\n" + bytes);
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QComboBox, list, w, "CBAuswahl");
-  FIND(QLineEdit, edit1, w, "Edit1");
-  FIND(QToolButton, save, w, "SpeedButton6");
+  ShownWindow w;
   AnswerFileDialog(in);
-  w.SpeedButton3Click();
-  ChooseOperation(list, 5);
-  edit1->setText(QStringLiteral("\u00E4"));  // ä
-  w.SpeedButton1Click();
+  w.window.SpeedButton3Click();
+  ChooseOperation(w.c.CBAuswahl, 5);
+  w.c.Edit1->setText(QStringLiteral("\u00E4"));  // ä
+  w.window.SpeedButton1Click();
   AnswerFileDialog(out);
-  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mouseClick(w.c.SpeedButton6, Qt::LeftButton);
   QCOMPARE(ReadFile(out), bytes + "\xE4\r\n" + bytes + "\xE4\r\n");
 }
 
@@ -175,69 +168,58 @@ void FileToolsTest::undefinedCodePageBytesThroughPasteRunAndSave() {
   // The five bytes code page 1252 leaves undefined travel as the C1 controls of the same value.
   const QByteArray odd("\x81\x8D\x8F\x90\x9D");
   const QString out = Path("odd.txt");
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QComboBox, list, w, "CBAuswahl");
-  FIND(QLineEdit, edit1, w, "Edit1");
+  ShownWindow w;
   QGuiApplication::clipboard()->setText(zeilomat::ui::FromEngineText(odd.toStdString()));
-  w.SpeedButton4Click();
-  ChooseOperation(list, 4);
-  edit1->setText(zeilomat::ui::FromEngineText("\x9D"));
-  w.SpeedButton1Click();
+  w.window.SpeedButton4Click();
+  ChooseOperation(w.c.CBAuswahl, 4);
+  w.c.Edit1->setText(zeilomat::ui::FromEngineText("\x9D"));
+  w.window.SpeedButton1Click();
   AnswerFileDialog(out);
-  w.SpeedButton6Click();
+  w.window.SpeedButton6Click();
   QCOMPARE(ReadFile(out), "\x9D" + odd + "\r\n");
 }
 
 void FileToolsTest::saveEmptyOutputAndReplace() {
   const QString path = Path("old.txt");
   WriteFile(path, "earlier content");
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QLineEdit, edit1, w, "Edit1");
-  edit1->setText(QStringLiteral("1"));
-  w.SpeedButton1Click();  // empty input: empty output
+  ShownWindow w;
+  w.c.Edit1->setText(QStringLiteral("1"));
+  w.window.SpeedButton1Click();  // empty input: empty output
   AnswerFileDialog(path);
-  w.SpeedButton6Click();
+  w.window.SpeedButton6Click();
   QCOMPARE(QFileInfo(path).size(), 0);
   // A name typed without an extension gets ".txt".
-  FIND(TextArea, memoOut, w, "MemoOut");
-  memoOut->setPlainText(QStringLiteral("x\n"));
+  w.c.MemoOut->setPlainText(QStringLiteral("x\n"));
   AnswerFileDialog(Path("noext"), std::make_shared<bool>(), true);
-  w.SpeedButton6Click();
+  w.window.SpeedButton6Click();
   QCOMPARE(ReadFile(Path("noext.txt")), QByteArray("x\r\n"));
 }
 
 void FileToolsTest::cancelChangesNothing() {
   const QString path = Path("keep.txt");
   WriteFile(path, "keep");
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(TextArea, memoOut, w, "MemoOut");
-  memoIn->setPlainText(QStringLiteral("input"));
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("input"));
   AnswerFileDialog(QString());
-  w.SpeedButton3Click();
-  QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
-  memoOut->setPlainText(QStringLiteral("output"));
+  w.window.SpeedButton3Click();
+  QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("input"));
+  w.c.MemoOut->setPlainText(QStringLiteral("output"));
   AnswerFileDialog(QString());
-  w.SpeedButton6Click();
+  w.window.SpeedButton6Click();
   QCOMPARE(ReadFile(path), QByteArray("keep"));
-  QCOMPARE(memoOut->toPlainText(), QStringLiteral("output"));
+  QCOMPARE(w.c.MemoOut->toPlainText(), QStringLiteral("output"));
 }
 
 void FileToolsTest::folderChosenToLoadIsIgnored() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  memoIn->setPlainText(QStringLiteral("input"));
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("input"));
   auto box = std::make_shared<BoxSeen>();
   AnswerFileDialog(dir.path());
   const QPointer<QTimer> boxAnswer = AnswerErrorBox(box);
-  w.SpeedButton3Click();
+  w.window.SpeedButton3Click();
   delete boxAnswer.data();
   QVERIFY2(!box->seen, "a name that is not an existing file ends the load without a message");
-  QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
+  QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("input"));
 }
 
 void FileToolsTest::errorDescriptionsAreGerman_data() {
@@ -283,18 +265,15 @@ void FileToolsTest::tooLargeForTheInputArea() {
   }
   // In the window: the box, and the input as it was.
   WriteFile(path, QByteArray(zeilomat::ui::MemoCapacity + 1, 'z'));
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(QToolButton, load, w, "SpeedButton3");
-  memoIn->setPlainText(QStringLiteral("input"));
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("input"));
   auto box = std::make_shared<BoxSeen>();
   AnswerFileDialog(path);
   AnswerErrorBox(box);
-  QTest::mouseClick(load, Qt::LeftButton);
+  QTest::mouseClick(w.c.SpeedButton3, Qt::LeftButton);
   QTRY_VERIFY(box->seen);
   QCOMPARE(box->text, QStringLiteral("Text überschreitet Memo-Kapazität."));
-  QCOMPARE(memoIn->toPlainText(), QStringLiteral("input"));
+  QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("input"));
   QFile::remove(path);
 }
 
@@ -309,26 +288,22 @@ void FileToolsTest::saveOntoAPipeIsRefused() {
 
 void FileToolsTest::saveIntoMissingFolderShowsCreateBox() {
   const QString path = Path("missing/out.txt");
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoOut, w, "MemoOut");
-  FIND(QToolButton, save, w, "SpeedButton6");
-  FIND(QLineEdit, edit1, w, "Edit1");
-  edit1->setText(QStringLiteral("1"));
-  w.SpeedButton1Click();
-  memoOut->setPlainText(QStringLiteral("x"));
+  ShownWindow w;
+  w.c.Edit1->setText(QStringLiteral("1"));
+  w.window.SpeedButton1Click();
+  w.c.MemoOut->setPlainText(QStringLiteral("x"));
   auto box = std::make_shared<BoxSeen>();
   AnswerFileDialog(path);
   AnswerErrorBox(box);
-  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mouseClick(w.c.SpeedButton6, Qt::LeftButton);
   QTRY_VERIFY(box->seen);
   QCOMPARE(box->title, ProgramCaption());
   QCOMPARE(box->icon, QMessageBox::Critical);
   QCOMPARE(box->text,
            QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Datei oder Verzeichnis nicht gefunden.").arg(path));
   QVERIFY(!QFileInfo::exists(path));
-  QCOMPARE(memoOut->toPlainText(), QStringLiteral("x"));
-  QVERIFY(!memoOut->parentWidget()->isHidden());
+  QCOMPARE(w.c.MemoOut->toPlainText(), QStringLiteral("x"));
+  QVERIFY(!w.c.MemoOut->parentWidget()->isHidden());
 }
 
 void FileToolsTest::failedWriteKeepsOldFile() {
@@ -360,48 +335,40 @@ void FileToolsTest::failedWriteKeepsOldFile() {
 }
 
 void FileToolsTest::pasteAndCopy() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(QToolButton, paste, w, "SpeedButton4");
-  FIND(QToolButton, copy, w, "SpeedButton7");
-  memoIn->setPlainText(QStringLiteral("old"));
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("old"));
   QGuiApplication::clipboard()->setText(QStringLiteral("new\r\ntext"));
-  QTest::mouseClick(paste, Qt::LeftButton);
-  QCOMPARE(AreaText(memoIn), QStringLiteral("new\r\ntext"));
+  QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
+  QCOMPARE(AreaText(w.c.MemoIn), QStringLiteral("new\r\ntext"));
   // Nothing in the clipboard: the text stays, wholly selected.
   QGuiApplication::clipboard()->clear();
-  QTest::mouseClick(paste, Qt::LeftButton);
-  QCOMPARE(AreaText(memoIn), QStringLiteral("new\r\ntext"));
-  QCOMPARE(memoIn->selectedText().size(), memoIn->toPlainText().size());
-  QTest::mouseClick(copy, Qt::LeftButton);
+  QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
+  QCOMPARE(AreaText(w.c.MemoIn), QStringLiteral("new\r\ntext"));
+  QCOMPARE(w.c.MemoIn->selectedText().size(), w.c.MemoIn->toPlainText().size());
+  QTest::mouseClick(w.c.SpeedButton7, Qt::LeftButton);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("new\r\ntext"));
-  QCOMPARE(memoIn->selectedText().size(), memoIn->toPlainText().size());
+  QCOMPARE(w.c.MemoIn->selectedText().size(), w.c.MemoIn->toPlainText().size());
   // An empty input copies nothing.
-  memoIn->clear();
-  QTest::mouseClick(copy, Qt::LeftButton);
+  w.c.MemoIn->clear();
+  QTest::mouseClick(w.c.SpeedButton7, Qt::LeftButton);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("new\r\ntext"));
 }
 
 void FileToolsTest::counter() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QLineEdit, edit, w, "EditCount");
-  FIND(QLabel, count, w, "LCount");
-  FIND(QToolButton, fill, w, "SpeedButton5");
-  QCOMPARE(count->text(), QStringLiteral("0 Zeichen"));
-  edit->setText(QString(255, QLatin1Char('a')));
-  QCOMPARE(count->text(), QStringLiteral("255 Zeichen"));
-  edit->setCursorPosition(3);
-  QTest::keyClicks(edit, "B");  // the 256th character, typed in the middle
-  QCOMPARE(edit->text(), QStringLiteral("aaaB") + QString(251, QLatin1Char('a')));
-  QCOMPARE(count->text(), QStringLiteral("255 Zeichen"));
-  QCOMPARE(count->size(), count->sizeHint());
+  ShownWindow w;
+  QCOMPARE(w.c.LCount->text(), QStringLiteral("0 Zeichen"));
+  w.c.EditCount->setText(QString(255, QLatin1Char('a')));
+  QCOMPARE(w.c.LCount->text(), QStringLiteral("255 Zeichen"));
+  w.c.EditCount->setCursorPosition(3);
+  QTest::keyClicks(w.c.EditCount, "B");  // the 256th character, typed in the middle
+  QCOMPARE(w.c.EditCount->text(), QStringLiteral("aaaB") + QString(251, QLatin1Char('a')));
+  QCOMPARE(w.c.LCount->text(), QStringLiteral("255 Zeichen"));
+  QCOMPARE(w.c.LCount->size(), w.c.LCount->sizeHint());
   // An empty clipboard empties the field.
   QGuiApplication::clipboard()->clear();
-  QTest::mouseClick(fill, Qt::LeftButton);
-  QCOMPARE(edit->text(), QString());
-  QCOMPARE(count->text(), QStringLiteral("0 Zeichen"));
+  QTest::mouseClick(w.c.SpeedButton5, Qt::LeftButton);
+  QCOMPARE(w.c.EditCount->text(), QString());
+  QCOMPARE(w.c.LCount->text(), QStringLiteral("0 Zeichen"));
 }
 
 void FileToolsTest::counterTakesTheFirstLine_data() {
@@ -419,16 +386,12 @@ void FileToolsTest::counterTakesTheFirstLine_data() {
 void FileToolsTest::counterTakesTheFirstLine() {
   QFETCH(QString, clipboard);
   QFETCH(QString, text);
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QLineEdit, edit, w, "EditCount");
-  FIND(QLabel, count, w, "LCount");
-  FIND(QToolButton, fill, w, "SpeedButton5");
-  edit->setText(QStringLiteral("vorher"));
+  ShownWindow w;
+  w.c.EditCount->setText(QStringLiteral("vorher"));
   QGuiApplication::clipboard()->setText(clipboard);
-  QTest::mouseClick(fill, Qt::LeftButton);
-  QCOMPARE(edit->text(), text);
-  QCOMPARE(count->text(), QStringLiteral("%1 Zeichen").arg(text.size()));
+  QTest::mouseClick(w.c.SpeedButton5, Qt::LeftButton);
+  QCOMPARE(w.c.EditCount->text(), text);
+  QCOMPARE(w.c.LCount->text(), QStringLiteral("%1 Zeichen").arg(text.size()));
 }
 
 QTEST_MAIN(FileToolsTest)

@@ -29,10 +29,10 @@ struct ViewState {
   bool gb1, gb2, gb3, info;
 };
 
-void ExpectView(TFZeilomat& w, ViewState v, const char* where) {
-  const std::pair<const char*, bool> boxes[] = {{"GB1", v.gb1}, {"GB2", v.gb2}, {"GB3", v.gb3}, {"GBInfo", v.info}};
-  for (auto [name, on] : boxes) {
-    auto* box = Control<QGroupBox>(w, name);
+void ExpectView(const Controls& c, ViewState v, const char* where) {
+  const std::tuple<const char*, QGroupBox*, bool> boxes[] = {
+      {"GB1", c.GB1, v.gb1}, {"GB2", c.GB2, v.gb2}, {"GB3", c.GB3, v.gb3}, {"GBInfo", c.GBInfo, v.info}};
+  for (auto [name, box, on] : boxes) {
     QVERIFY2(Shown(box) == on, qPrintable(QStringLiteral("%1: %2 shown").arg(where, name)));
     QVERIFY2(box->isEnabled() == on, qPrintable(QStringLiteral("%1: %2 enabled").arg(where, name)));
   }
@@ -140,41 +140,30 @@ void WindowTest::layout() {
 }
 
 void WindowTest::firstState() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  QCOMPARE(w.objectName(), QStringLiteral("FZeilomat"));
-  QCOMPARE(w.windowTitle(), ProgramCaption());
-  QCOMPARE(w.size(), QSize(543, 390));
-  QCOMPARE(w.minimumSize(), w.maximumSize());
-  QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
-  QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
-  ExpectView(w, InputView, "start");
-  FIND(QComboBox, list, w, "CBAuswahl");
-  QCOMPARE(list->currentIndex(), 0);
-  FIND(QLabel, lab1, w, "Lab1");
-  QCOMPARE(lab1->text(), QStringLiteral("Anzahl der zu löschenden Zeichen:"));
-  FIND(QLineEdit, edit1, w, "Edit1");
-  QVERIFY(Shown(lab1) && Shown(edit1) && Enabled(edit1));
-  FIND(QCheckBox, box, w, "CBlettersize");
-  QVERIFY(box->isChecked());
-  QVERIFY(!Shown(box));
-  FIND(QLabel, count, w, "LTimerCount");
-  QVERIFY(!Shown(count));
-  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) {
-    auto* line = Control<QLabel>(w, name);
-    QVERIFY2(line && line->text().isEmpty() && !Shown(line), name);
-  }
-  FIND(QTimer, timer, w, "Timer1");
-  QCOMPARE(timer->interval(), 60);
-  QVERIFY(!timer->isActive());
-  FIND(TextArea, memoIn, w, "MemoIn");
-  QTRY_VERIFY(memoIn->hasFocus());
-  QCOMPARE(memoIn->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  FIND(TextArea, memoOut, w, "MemoOut");
-  QCOMPARE(memoOut->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  ShownWindow w;
+  QCOMPARE(w.window.objectName(), QStringLiteral("FZeilomat"));
+  QCOMPARE(w.window.windowTitle(), ProgramCaption());
+  QCOMPARE(w.window.size(), QSize(543, 390));
+  QCOMPARE(w.window.minimumSize(), w.window.maximumSize());
+  QVERIFY(!(w.window.windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(w.window.windowFlags() & Qt::WindowMinimizeButtonHint);
+  ExpectView(w.c, InputView, "start");
+  QCOMPARE(w.c.CBAuswahl->currentIndex(), 0);
+  QCOMPARE(w.c.Lab1->text(), QStringLiteral("Anzahl der zu löschenden Zeichen:"));
+  QVERIFY(Shown(w.c.Lab1) && Shown(w.c.Edit1) && Enabled(w.c.Edit1));
+  QVERIFY(w.c.CBlettersize->isChecked());
+  QVERIFY(!Shown(w.c.CBlettersize));
+  QVERIFY(!Shown(w.c.LTimerCount));
+  for (QLabel* line : {w.c.Li1, w.c.Li2, w.c.Li3, w.c.Li5, w.c.Li6})
+    QVERIFY2(line->text().isEmpty() && !Shown(line), qPrintable(line->objectName()));
+  QCOMPARE(w.c.Timer1->interval(), 60);
+  QVERIFY(!w.c.Timer1->isActive());
+  QTRY_VERIFY(w.c.MemoIn->hasFocus());
+  QCOMPARE(w.c.MemoIn->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(w.c.MemoOut->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   // Tab order: MemoIn, EditCount, CBAuswahl, Edit1 (the hidden Edit2 and check box are skipped).
   QStringList order;
-  QWidget* next = memoIn;
+  QWidget* next = w.c.MemoIn;
   for (int i = 0; i < 4; ++i, next = next->nextInFocusChain()) {
     while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
     order << next->objectName();
@@ -184,7 +173,7 @@ void WindowTest::firstState() {
 
 void WindowTest::operationList() {
   TFZeilomat w;
-  FIND(QComboBox, list, w, "CBAuswahl");
+  QComboBox* list = Controls(w).CBAuswahl;
   QCOMPARE(list->count(), 19);
   QVERIFY(!list->isEditable());
   QVERIFY(list->maxVisibleItems() >= 19);
@@ -223,59 +212,45 @@ void WindowTest::panel() {
   QFETCH(bool, matchCase);
   QFETCH(QString, label1);
   QFETCH(QString, label2);
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QComboBox, list, w, "CBAuswahl");
+  ShownWindow w;
   // Go through another operation first so that nothing is left over from the start.
   for (int pick : {10, index}) {
-    ChooseOperation(list, pick);
+    ChooseOperation(w.c.CBAuswahl, pick);
   }
-  const std::pair<const char*, bool> controls[] = {
-      {"Lab1", text1}, {"Edit1", text1}, {"Lab2", text2}, {"Edit2", text2}, {"CBlettersize", matchCase}};
-  for (const auto& [name, on] : controls) {
-    auto* c = Control<QWidget>(w, name);
-    QVERIFY2(Shown(c) == on && c->isEnabledTo(c->parentWidget()) == on, name);
-  }
-  FIND(QLabel, lab1, w, "Lab1");
-  FIND(QLabel, lab2, w, "Lab2");
+  const std::pair<QWidget*, bool> controls[] = {
+      {w.c.Lab1, text1}, {w.c.Edit1, text1}, {w.c.Lab2, text2}, {w.c.Edit2, text2}, {w.c.CBlettersize, matchCase}};
+  for (const auto& [control, on] : controls)
+    QVERIFY2(Shown(control) == on && control->isEnabledTo(control->parentWidget()) == on,
+             qPrintable(control->objectName()));
   if (text1) {
-    QCOMPARE(lab1->text(), label1);
-    QCOMPARE(lab1->geometry().right() + 1, 256);
-    QCOMPARE(lab1->size(), lab1->sizeHint());
+    QCOMPARE(w.c.Lab1->text(), label1);
+    QCOMPARE(w.c.Lab1->geometry().right() + 1, 256);
+    QCOMPARE(w.c.Lab1->size(), w.c.Lab1->sizeHint());
   }
   if (text2) {
-    QCOMPARE(lab2->text(), label2);
-    QCOMPARE(lab2->geometry().right() + 1, 256);
+    QCOMPARE(w.c.Lab2->text(), label2);
+    QCOMPARE(w.c.Lab2->geometry().right() + 1, 256);
   }
 }
 
 void WindowTest::panelKeepsFieldsAndTick() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QComboBox, list, w, "CBAuswahl");
-  FIND(QLineEdit, edit1, w, "Edit1");
-  FIND(QCheckBox, box, w, "CBlettersize");
-  QTest::keyClicks(edit1, "12");
-  ChooseOperation(list, 10);
-  QCOMPARE(edit1->text(), QStringLiteral("12"));
-  QTest::mouseClick(box, Qt::LeftButton);
-  QVERIFY(!box->isChecked());
-  ChooseOperation(list, 13);
-  QVERIFY(!Shown(edit1));
-  ChooseOperation(list, 17);
-  QVERIFY(Shown(box) && !box->isChecked());
-  QCOMPARE(edit1->text(), QStringLiteral("12"));
+  ShownWindow w;
+  QTest::keyClicks(w.c.Edit1, "12");
+  ChooseOperation(w.c.CBAuswahl, 10);
+  QCOMPARE(w.c.Edit1->text(), QStringLiteral("12"));
+  QTest::mouseClick(w.c.CBlettersize, Qt::LeftButton);
+  QVERIFY(!w.c.CBlettersize->isChecked());
+  ChooseOperation(w.c.CBAuswahl, 13);
+  QVERIFY(!Shown(w.c.Edit1));
+  ChooseOperation(w.c.CBAuswahl, 17);
+  QVERIFY(Shown(w.c.CBlettersize) && !w.c.CBlettersize->isChecked());
+  QCOMPARE(w.c.Edit1->text(), QStringLiteral("12"));
 }
 
 void WindowTest::refusedRunShowsMessageThenEmptyOutput() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(TextArea, memoOut, w, "MemoOut");
-  FIND(QLineEdit, edit1, w, "Edit1");
-  FIND(QToolButton, run, w, "SpeedButton1");
-  memoIn->setPlainText(QStringLiteral("abc\ndef"));
-  QTest::keyClicks(edit1, "abc");
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("abc\ndef"));
+  QTest::keyClicks(w.c.Edit1, "abc");
 
   QString title, text;
   int buttons = -1;
@@ -290,12 +265,12 @@ void WindowTest::refusedRunShowsMessageThenEmptyOutput() {
         text = box->text();
         icon = box->icon();
         buttons = static_cast<int>(box->buttons().size());
-        outputShownDuringBox = !Control<QGroupBox>(w, "GB3")->isHidden();
+        outputShownDuringBox = !w.c.GB3->isHidden();
         QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
         box->buttons().first()->click();
       },
       seen);
-  QTest::mouseClick(run, Qt::LeftButton);
+  QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
   QVERIFY(*seen);
   QCOMPARE(title, ProgramCaption());
   QCOMPARE(text, QStringLiteral("Bitte geben Sie eine Zahl zwischen 0 und 1000 ein!\n"
@@ -303,98 +278,76 @@ void WindowTest::refusedRunShowsMessageThenEmptyOutput() {
   QCOMPARE(icon, QMessageBox::NoIcon);
   QCOMPARE(buttons, 1);
   QVERIFY(outputShownDuringBox);
-  ExpectView(w, OutputView, "after a refused run");
-  QCOMPARE(memoOut->toPlainText(), QString());
-  QTRY_COMPARE(w.focusWidget(), memoOut);  // the window may not be active again yet after the box
+  ExpectView(w.c, OutputView, "after a refused run");
+  QCOMPARE(w.c.MemoOut->toPlainText(), QString());
+  QTRY_COMPARE(w.window.focusWidget(), w.c.MemoOut);  // the window may not be active again yet after the box
 
   // Back: input and parameters as they were.
-  QTest::keyClick(memoOut, Qt::Key_Escape);
-  ExpectView(w, InputView, "back");
-  QCOMPARE(memoIn->toPlainText(), QStringLiteral("abc\ndef"));
-  QCOMPARE(edit1->text(), QStringLiteral("abc"));
+  QTest::keyClick(w.c.MemoOut, Qt::Key_Escape);
+  ExpectView(w.c, InputView, "back");
+  QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("abc\ndef"));
+  QCOMPARE(w.c.Edit1->text(), QStringLiteral("abc"));
 }
 
 void WindowTest::runOnEmptyInputLeavesClipboard() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QLineEdit, edit1, w, "Edit1");
-  FIND(QToolButton, run, w, "SpeedButton1");
-  FIND(QToolButton, back, w, "SBback");
-  FIND(TextArea, memoOut, w, "MemoOut");
-  QTest::keyClicks(edit1, "2");
-  QTest::mouseClick(run, Qt::LeftButton);
-  ExpectView(w, OutputView, "after the run");
-  QVERIFY(memoOut->toPlainText().isEmpty());
-  QTest::mouseClick(back, Qt::LeftButton);
-  ExpectView(w, InputView, "back");
+  ShownWindow w;
+  QTest::keyClicks(w.c.Edit1, "2");
+  QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
+  ExpectView(w.c, OutputView, "after the run");
+  QVERIFY(w.c.MemoOut->toPlainText().isEmpty());
+  QTest::mouseClick(w.c.SBback, Qt::LeftButton);
+  ExpectView(w.c, InputView, "back");
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
 }
 
 void WindowTest::backCopiesEditedOutput() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(TextArea, memoOut, w, "MemoOut");
-  FIND(QLineEdit, edit1, w, "Edit1");
-  FIND(QToolButton, run, w, "SpeedButton1");
-  FIND(QToolButton, back, w, "SBback");
-  FIND(QComboBox, list, w, "CBAuswahl");
-  memoIn->setPlainText(QStringLiteral("eins\nzwei"));
-  ChooseOperation(list, 4);
-  QTest::keyClicks(edit1, "> ");
-  QTest::mouseClick(run, Qt::LeftButton);
-  QCOMPARE(memoOut->toPlainText(), QStringLiteral("> eins\n> zwei\n"));
-  QTest::keyClicks(memoOut, "!");  // the cursor starts at the beginning
-  QTest::mouseClick(back, Qt::LeftButton);
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("eins\nzwei"));
+  ChooseOperation(w.c.CBAuswahl, 4);
+  QTest::keyClicks(w.c.Edit1, "> ");
+  QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
+  QCOMPARE(w.c.MemoOut->toPlainText(), QStringLiteral("> eins\n> zwei\n"));
+  QTest::keyClicks(w.c.MemoOut, "!");  // the cursor starts at the beginning
+  QTest::mouseClick(w.c.SBback, Qt::LeftButton);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("!> eins\r\n> zwei\r\n"));
-  QTRY_VERIFY(memoIn->hasFocus());
+  QTRY_VERIFY(w.c.MemoIn->hasFocus());
   // The next run empties the output first.
-  QTest::mouseClick(run, Qt::LeftButton);
-  QCOMPARE(memoOut->toPlainText(), QStringLiteral("> eins\n> zwei\n"));
+  QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
+  QCOMPARE(w.c.MemoOut->toPlainText(), QStringLiteral("> eins\n> zwei\n"));
 }
 
 void WindowTest::escapeInOutputGoesBack() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(TextArea, memoOut, w, "MemoOut");
-  FIND(QComboBox, list, w, "CBAuswahl");
-  FIND(QToolButton, run, w, "SpeedButton1");
-  memoIn->setPlainText(QStringLiteral("b\na"));
-  ChooseOperation(list, 16);
-  QTest::mouseClick(run, Qt::LeftButton);
-  QTRY_VERIFY(memoOut->hasFocus());
-  QTest::keyClick(memoOut, Qt::Key_Escape);
-  ExpectView(w, InputView, "after Escape");
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("b\na"));
+  ChooseOperation(w.c.CBAuswahl, 16);
+  QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
+  QTRY_VERIFY(w.c.MemoOut->hasFocus());
+  QTest::keyClick(w.c.MemoOut, Qt::Key_Escape);
+  ExpectView(w.c, InputView, "after Escape");
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\r\nb\r\n"));
-  QVERIFY(w.isVisible());
+  QVERIFY(w.window.isVisible());
 }
 
 void WindowTest::escapeInInputClosesWindow() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  memoIn->setPlainText(QStringLiteral("not saved, not asked"));
-  QTest::keyClick(memoIn, Qt::Key_A);
-  QVERIFY(w.isVisible());
-  QTest::keyClick(memoIn, Qt::Key_Escape);
-  QVERIFY(!w.isVisible());
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("not saved, not asked"));
+  QTest::keyClick(w.c.MemoIn, Qt::Key_A);
+  QVERIFY(w.window.isVisible());
+  QTest::keyClick(w.c.MemoIn, Qt::Key_Escape);
+  QVERIFY(!w.window.isVisible());
 }
 
 void WindowTest::infoViewAndBack() {
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QToolButton, info, w, "SpeedButton2");
-  FIND(QTimer, timer, w, "Timer1");
-  FIND(QToolButton, back, w, "SBInfoback");
-  QTest::mouseClick(info, Qt::LeftButton);
-  ExpectView(w, InfoView, "info");
-  QVERIFY(timer->isActive());
-  for (const char* name : {"Li1", "Li2", "Li3", "Li5", "Li6"}) QVERIFY(Shown(Control<QLabel>(w, name)));
-  QVERIFY(!Shown(back));
-  w.SBInfobackClick();
-  ExpectView(w, InputView, "back from info");
-  QVERIFY2(timer->isActive(), "leaving the view does not stop the animation");
+  ShownWindow w;
+  QTest::mouseClick(w.c.SpeedButton2, Qt::LeftButton);
+  ExpectView(w.c, InfoView, "info");
+  QVERIFY(w.c.Timer1->isActive());
+  for (QLabel* line : {w.c.Li1, w.c.Li2, w.c.Li3, w.c.Li5, w.c.Li6})
+    QVERIFY2(Shown(line), qPrintable(line->objectName()));
+  QVERIFY(!Shown(w.c.SBInfoback));
+  w.window.SBInfobackClick();
+  ExpectView(w.c, InputView, "back from info");
+  QVERIFY2(w.c.Timer1->isActive(), "leaving the view does not stop the animation");
 }
 
 void WindowTest::lineModel_data() {
@@ -424,20 +377,13 @@ void WindowTest::lineModel_data() {
 void WindowTest::lineModel() {
   QFETCH(QString, input);
   QFETCH(QString, output);
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(TextArea, memoIn, w, "MemoIn");
-  FIND(TextArea, memoOut, w, "MemoOut");
-  FIND(QComboBox, list, w, "CBAuswahl");
-  FIND(QLineEdit, edit1, w, "Edit1");
-  FIND(QToolButton, paste, w, "SpeedButton4");
-  FIND(QToolButton, run, w, "SpeedButton1");
+  ShownWindow w;
   QGuiApplication::clipboard()->setText(input);
-  QTest::mouseClick(paste, Qt::LeftButton);
-  ChooseOperation(list, 5);
-  edit1->setText(QStringLiteral("|"));
-  QTest::mouseClick(run, Qt::LeftButton);
-  QCOMPARE(AreaText(memoOut), QString(output).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+  QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
+  ChooseOperation(w.c.CBAuswahl, 5);
+  w.c.Edit1->setText(QStringLiteral("|"));
+  QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
+  QCOMPARE(AreaText(w.c.MemoOut), QString(output).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 
 void WindowTest::everyByteSurvivesPasteRunAndCopy() {
@@ -446,16 +392,13 @@ void WindowTest::everyByteSurvivesPasteRunAndCopy() {
   for (int b = 1; b < 256; ++b)
     if (b != '\r' && b != '\n') bytes.push_back(static_cast<char>(b));
   const QString text = zeilomat::ui::FromEngineText(bytes);
-  ShownWindow shown;
-  TFZeilomat& w = shown.window;
-  FIND(QComboBox, list, w, "CBAuswahl");
-  FIND(QLineEdit, edit1, w, "Edit1");
+  ShownWindow w;
   QGuiApplication::clipboard()->setText(text);
-  w.SpeedButton4Click();
-  ChooseOperation(list, 5);
-  edit1->setText(QStringLiteral("end"));
-  w.SpeedButton1Click();
-  w.SBbackClick();
+  w.window.SpeedButton4Click();
+  ChooseOperation(w.c.CBAuswahl, 5);
+  w.c.Edit1->setText(QStringLiteral("end"));
+  w.window.SpeedButton1Click();
+  w.window.SBbackClick();
   QCOMPARE(zeilomat::ui::ToEngineText(QGuiApplication::clipboard()->text()), bytes + "end\r\n");
 }
 
