@@ -9,10 +9,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
+#include "ui/DroppedFile.h"
 #include "ui/TextArea.h"
 #include "ui/TextAreaMime.h"
 
@@ -22,13 +22,6 @@ namespace {
 
 // How often the autoscroll steps while the button is held outside the text.
 constexpr int AutoScrollInterval = 50;
-
-QString LocalFileOf(const QMimeData* mime) {
-  if (!mime || !mime->hasUrls() || dynamic_cast<const ByteMimeData*>(mime)) return {};
-  for (const QUrl& url : mime->urls())
-    if (url.isLocalFile()) return url.toLocalFile();
-  return {};
-}
 
 // How far a point lies outside [0, extent): negative before, positive after, 0 inside.
 int Outside(int at, int extent) { return at < 0 ? at : (at >= extent ? at - extent + 1 : 0); }
@@ -170,7 +163,7 @@ void TextArea::wheelEvent(QWheelEvent* e) {
 
 void TextArea::dragEnterEvent(QDragEnterEvent* e) {
   const QMimeData* mime = e->mimeData();
-  if (!LocalFileOf(mime).isEmpty() || HasPlainText(mime))
+  if (!DroppedFile(mime).isEmpty() || HasPlainText(mime))
     e->acceptProposedAction();
   else
     e->ignore();
@@ -178,7 +171,7 @@ void TextArea::dragEnterEvent(QDragEnterEvent* e) {
 
 void TextArea::dragMoveEvent(QDragMoveEvent* e) {
   const QMimeData* mime = e->mimeData();
-  if (!LocalFileOf(mime).isEmpty()) return e->acceptProposedAction();
+  if (!DroppedFile(mime).isEmpty()) return e->acceptProposedAction();
   if (!HasPlainText(mime)) return e->ignore();
   dropCaret_ = positionAt(e->position().toPoint());
   dropShown_ = true;
@@ -198,7 +191,7 @@ void TextArea::dropEvent(QDropEvent* e) {
   dropShown_ = false;
   viewport()->update();
   const QMimeData* mime = e->mimeData();
-  if (const QString file = LocalFileOf(mime); !file.isEmpty()) {
+  if (const QString file = DroppedFile(mime); !file.isEmpty()) {
     e->acceptProposedAction();
     emit fileDropped(file);
     return;
