@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (preset fuzz: clang, separate build dir) and runs each for a while.
 #   fuzz/run.sh [--parallel] [seconds] [target...]
 #     seconds     per target; else $ZEILOMAT_FUZZ_SECONDS; else 60. `fuzz/run.sh 5` is the smoke run.
-#     target      any of fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore (default: all)
+#     target      any of fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore fuzz_editcore (default: all)
 #     --parallel  all targets at once, one process each (default: one after another)
 # A target stops at its first finding; the input is saved as fuzz/findings/<target>-crash-<sha1>
 # (or leak-/timeout-/oom-). Working corpora grow in fuzz/work/<target>/, logs in fuzz/work/<target>.log.
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-all_targets=(fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore)
+all_targets=(fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore fuzz_editcore)
 parallel=0
 seconds=${ZEILOMAT_FUZZ_SECONDS:-60}
 targets=()

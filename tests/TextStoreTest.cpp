@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -423,6 +424,122 @@ TEST(TextStoreUndo, SetTextAndClearUndoDropTheHistory) {
   EXPECT_FALSE(store.CanUndo());
   EXPECT_FALSE(store.CanRedo());
   EXPECT_TRUE(Matches(store, "b"));
+}
+
+// Typing over a selection: the replace opens a typing step, which the word typed after it joins.
+struct TypingRow {
+  const char* name;
+  std::string text;
+  std::function<void(TextStore&)> edits;
+  std::string expected;
+  std::vector<Undone> undone;
+};
+
+void PrintTo(const TypingRow& row, std::ostream* os) { *os << row.name; }
+
+class TypingAfterReplaceTest : public testing::TestWithParam<TypingRow> {};
+
+TEST_P(TypingAfterReplaceTest, UndoesInSteps) {
+  const auto& r = GetParam();
+  TextStore store = StoreOf(r.text);
+  r.edits(store);
+  ASSERT_EQ(store.Text(), r.expected);
+  EXPECT_EQ(UndoAll(store), r.undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TypingAfterReplaceTest,
+    testing::Values(TypingRow{"WordJoinsTheReplace",
+                              "abc def",
+                              [](TextStore& s) { Type(s, s.Replace(0, 7, "n", Merge::Typing), "eu"); },
+                              "neu",
+                              {{"abc def", 0, 7}}},
+                    TypingRow{"BlanksJoinAWordStartsAStep",
+                              "abc",
+                              [](TextStore& s) { Type(s, s.Replace(0, 3, "x", Merge::Typing), "  y"); },
+                              "x  y",
+                              {{"x  ", 3, 3}, {"abc", 0, 3}}},
+                    TypingRow{"ReplaceByBreakJoinsTheBlankAfterIt",
+                              "abc",
+                              [](TextStore& s) { Type(s, s.Replace(1, 2, "\n", Merge::Typing), " "); },
+                              "a\r\n c",
+                              {{"abc", 1, 2}}},
+                    TypingRow{"ReplaceWhileTypingIsAStepOfItsOwn",
+                              "",
+                              [](TextStore& s) {
+                                Type(s, 0, "ab");
+                                Type(s, s.Replace(1, 2, "X", Merge::Typing), "y");
+                              },
+                              "aXy",
+                              {{"ab", 1, 2}, {"", 0, 0}}},
+                    TypingRow{"ReplaceWithoutTypingIsNotJoined",
+                              "abc",
+                              [](TextStore& s) { Type(s, s.Replace(0, 3, "X"), "y"); },
+                              "Xy",
+                              {{"X", 1, 1}, {"abc", 0, 3}}},
+                    TypingRow{"BackspaceAfterTheReplaceIsAStepOfItsOwn",
+                              "abc",
+                              [](TextStore& s) { s.Remove(1, s.Replace(0, 3, "XY", Merge::Typing), Merge::Typing); },
+                              "X",
+                              {{"XY", 1, 2}, {"abc", 0, 3}}}),
+    RowName{});
+
+// A drag-move is two records, undone and redone as one step.
+TEST(TextStoreUndo, WithPreviousUndoesAndRedoesWithTheStepBefore) {
+  TextStore store = StoreOf("ab cd");
+  store.Insert(5, "!");
+  store.Remove(0, 2);
+  store.Insert(4, "ab", Merge::WithPrevious);
+  store.Insert(6, "?", Merge::WithPrevious);  // a third record of the same step
+  Type(store, 0, "x");
+  ASSERT_EQ(store.Text(), "x cd!ab?");
+  EXPECT_EQ(UndoAll(store), (std::vector<Undone>{{" cd!ab?", 0, 0}, {"ab cd!", 0, 2}, {"ab cd", 5, 5}}));
+  EXPECT_EQ(RedoAll(store), (std::vector<Undone>{{"ab cd!", 5, 6}, {" cd!ab?", 6, 7}, {"x cd!ab?", 0, 1}}));
+  // Half a group is never left: one undo takes the typing, the next the whole move.
+  Pos from = 0, to = 0;
+  ASSERT_TRUE(store.Undo(from, to));
+  ASSERT_TRUE(store.Undo(from, to));
+  EXPECT_EQ(store.Text(), "ab cd!");
+  ASSERT_TRUE(store.Redo(from, to));
+  EXPECT_EQ(store.Text(), " cd!ab?");
+  EXPECT_TRUE(store.CanRedo());
+
+  // With nothing before it, such a record is a step of its own; typing never joins it.
+  store.SetText("ab");
+  store.Insert(2, "c", Merge::WithPrevious);
+  Type(store, 3, "d");
+  EXPECT_EQ(UndoAll(store), (std::vector<Undone>{{"abc", 3, 3}, {"ab", 2, 2}}));
+}
+
+TEST(TextStoreUndo, UndoAndRedoReportTheRecordsTheyApply) {
+  using Change = TextStore::Change;
+  const auto same = [](const std::vector<Change>& got, const std::vector<Change>& expected) {
+    if (got.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if (got[i].pos != expected[i].pos || got[i].removed != expected[i].removed ||
+          got[i].inserted != expected[i].inserted || got[i].removedText != expected[i].removedText)
+        return false;
+    return true;
+  };
+  TextStore store = StoreOf("ab cd");
+  store.Replace(0, 2, "xyz");
+  store.Remove(3, 6);
+  store.Insert(0, " cd", Merge::WithPrevious);
+  ASSERT_EQ(store.Text(), " cdxyz");
+  std::vector<Change> changes;
+  Pos from = 0, to = 0;
+  ASSERT_TRUE(store.Undo(from, to, &changes, 3));
+  EXPECT_TRUE(same(changes, {{0, 3, 0, " cd"}, {3, 0, 3, ""}}));
+  changes.clear();
+  ASSERT_TRUE(store.Undo(from, to, &changes, 2));  // "xyz" is more than asked for
+  EXPECT_TRUE(same(changes, {{0, 3, 2, ""}}));
+  changes.clear();
+  ASSERT_TRUE(store.Redo(from, to, &changes, 2));
+  EXPECT_TRUE(same(changes, {{0, 2, 3, "ab"}}));
+  ASSERT_TRUE(store.Redo(from, to, &changes, 8));
+  EXPECT_TRUE(same(changes, {{0, 2, 3, "ab"}, {3, 3, 0, " cd"}, {0, 0, 3, ""}}));
+  EXPECT_FALSE(store.Redo(from, to, &changes, 8));
+  EXPECT_EQ(changes.size(), 3u);
 }
 
 // ---- Line index and longest line --------------------------------------------------------------

@@ -142,7 +142,24 @@ class EditCore {
   std::vector<TextChange> TakeChanges();
 
  private:
-  // ... (implementation details)
+  using Merge = TextStore::Merge;
+
+  bool IsBoundary(Pos pos) const;
+  // Caret and anchor as a move, a selection or a press sets them: a change of either ends the
+  // typing step.
+  void Place(Pos anchor, Pos caret);
+  void Select(Pos anchor, Pos caret);  // Place, and a drag no longer extends by the press's unit
+  // Another command came: the x of the vertical moves and the press's unit are forgotten.
+  void Forget();
+  // After an edit, which leaves the typing step to the store to keep or close.
+  void Edited(Pos anchor, Pos caret);
+  // Replaces [from, to) (boundaries, from <= to) and reports the change.
+  Pos Edit(Pos from, Pos to, std::string_view bytes, Merge merge);
+  void Report(Pos pos, std::size_t removed, std::size_t inserted, std::string removedText);
+  std::string ChangeText(Pos from, Pos to) const;
+  Pos Vertical(bool down, std::size_t lines, const LineLayout* layout);
+  bool Restore(bool undo);
+
   TextStore store_;
   Pos caret_ = 0;
   Pos anchor_ = 0;

@@ -194,7 +194,7 @@ TextStore::Pos TextStore::ReplaceAll(std::string bytes) {
   std::string removed = Take();
   *this = std::move(fresh);
   undo_ = std::move(undo);
-  undo_.push_back(Step{0, std::move(removed), Size(), {}});
+  undo_.push_back(Step{0, std::move(removed), Size(), {}, false});
   return Size();
 }
 
@@ -340,7 +340,7 @@ TextStore::Pos TextStore::Edit(Pos from, Pos to, std::string_view bytes, Merge m
   redo_.clear();
   const bool typing = merge == Merge::Typing;
   if (!(typing && typingOpen_ && JoinTyping(from, to, bytes))) {
-    Step step{from, {}, bytes.size(), {}};
+    Step step{from, {}, bytes.size(), {}, merge == Merge::WithPrevious && !undo_.empty()};
     undo_.reserve(undo_.size() + 1);
     Apply(from, to - from, bytes, &step.removed);
     undo_.push_back(std::move(step));
@@ -376,31 +376,46 @@ bool TextStore::JoinTyping(Pos from, Pos to, std::string_view bytes) {
   return true;
 }
 
-bool TextStore::Undo(Pos& from, Pos& to) {
+bool TextStore::Undo(Pos& from, Pos& to, std::vector<Change>* changes, std::size_t textLimit) {
   if (undo_.empty()) return false;
   typingOpen_ = false;
-  redo_.reserve(redo_.size() + 1);
-  Step& step = undo_.back();
-  step.inserted = Mid(step.pos, step.insertedLength);
-  Apply(step.pos, step.insertedLength, step.removed, nullptr);
-  from = step.pos;
-  to = step.pos + step.removed.size();
-  redo_.push_back(std::move(step));
-  undo_.pop_back();
+  std::size_t records = 1;
+  while (records < undo_.size() && undo_[undo_.size() - records].grouped) ++records;
+  redo_.reserve(redo_.size() + records);
+  for (; records > 0; --records) {
+    Step& step = undo_.back();
+    step.inserted = Mid(step.pos, step.insertedLength);
+    if (changes)
+      changes->push_back({step.pos, step.insertedLength, step.removed.size(),
+                          step.insertedLength <= textLimit ? step.inserted : std::string()});
+    Apply(step.pos, step.insertedLength, step.removed, nullptr);
+    from = step.pos;
+    to = step.pos + step.removed.size();
+    redo_.push_back(std::move(step));
+    undo_.pop_back();
+  }
   return true;
 }
 
-bool TextStore::Redo(Pos& from, Pos& to) {
+bool TextStore::Redo(Pos& from, Pos& to, std::vector<Change>* changes, std::size_t textLimit) {
   if (redo_.empty()) return false;
   typingOpen_ = false;
-  undo_.reserve(undo_.size() + 1);
-  Step& step = redo_.back();
-  Apply(step.pos, step.removed.size(), step.inserted, nullptr);
-  from = step.pos;
-  to = step.pos + step.insertedLength;
-  step.inserted = std::string();
-  undo_.push_back(std::move(step));
-  redo_.pop_back();
+  // The group's first record is on top, the ones grouped with it below.
+  std::size_t records = 1;
+  while (records < redo_.size() && redo_[redo_.size() - 1 - records].grouped) ++records;
+  undo_.reserve(undo_.size() + records);
+  for (; records > 0; --records) {
+    Step& step = redo_.back();
+    if (changes)
+      changes->push_back({step.pos, step.removed.size(), step.insertedLength,
+                          step.removed.size() <= textLimit ? step.removed : std::string()});
+    Apply(step.pos, step.removed.size(), step.inserted, nullptr);
+    from = step.pos;
+    to = step.pos + step.insertedLength;
+    step.inserted = std::string();
+    undo_.push_back(std::move(step));
+    redo_.pop_back();
+  }
   return true;
 }
 

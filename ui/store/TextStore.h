@@ -23,6 +23,18 @@ class TextStore {
   enum class Merge {
     None,    // a step of its own
     Typing,  // joins the previous typing step while it goes on where that one ended, within a word
+    // A record of its own that undo and redo take together with the step before it, so that an
+    // edit made of several (a drag-move: a removal and an insert) is one step for the user.
+    WithPrevious,
+  };
+
+  // What undo or redo did to the text with one record: at pos, `removed` bytes gave way to
+  // `inserted` bytes; removedText holds the removed ones when there are at most the limit asked.
+  struct Change {
+    Pos pos = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+    std::string removedText;
   };
 
   TextStore();
@@ -72,7 +84,8 @@ class TextStore {
   // at the end of what the step inserted, or a removal (Backspace, Delete) right before or after
   // what a step that inserted nothing removed. Steps never join at a word's start, i.e. where a
   // blank, tab or line break is followed by any other byte, so a typing step is a word with the
-  // blanks and breaks typed after it.
+  // blanks and breaks typed after it. A replace with Merge::Typing (typing over a selection)
+  // opens a typing step too, which the word typed after it joins.
   Pos Insert(Pos pos, std::string_view bytes, Merge merge = Merge::None);
   Pos Remove(Pos from, Pos to, Merge merge = Merge::None);
   Pos Replace(Pos from, Pos to, std::string_view bytes, Merge merge = Merge::None);
@@ -83,11 +96,14 @@ class TextStore {
   // Undo and redo give the range the step covers afterwards (to select or put the caret at its
   // end): after Undo the bytes the step had removed (empty at the place of an undone insert),
   // after Redo the bytes it inserted. False, and from and to untouched, when there is nothing to
-  // undo or redo. A new edit after an undo drops what could be redone.
+  // undo or redo. A new edit after an undo drops what could be redone. A step of several records
+  // (Merge::WithPrevious) is undone and redone whole; the range is then the last record's. With
+  // changes given, each record applied is appended to it in the order applied, its removed bytes
+  // copied when they are at most textLimit.
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
-  bool Undo(Pos& from, Pos& to);
-  bool Redo(Pos& from, Pos& to);
+  bool Undo(Pos& from, Pos& to, std::vector<Change>* changes = nullptr, std::size_t textLimit = 0);
+  bool Redo(Pos& from, Pos& to, std::vector<Change>* changes = nullptr, std::size_t textLimit = 0);
   // Closes the current typing step, so that the next typing starts a new one (caret moved, focus
   // lost).
   void EndTyping() { typingOpen_ = false; }
@@ -102,6 +118,7 @@ class TextStore {
     std::string removed;
     std::size_t insertedLength = 0;
     std::string inserted;  // while undone
+    bool grouped = false;  // undone and redone with the step before it
   };
 
   Pos Edit(Pos from, Pos to, std::string_view bytes, Merge merge);
