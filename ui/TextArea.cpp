@@ -154,7 +154,7 @@ void TextArea::Notify(Pos oldCaret, Pos oldAnchor) {
       widest_.Edited(s, changes);
     if (widest_.Pending()) refine_.start(0, this);
     UpdateScrollBars();
-    for (const TextChange& change : changes) AccessibleTextChanged(this, change);
+    AccessibleTextChanged(this, changes);
   }
   const Pos caret = core_.Caret(), anchor = core_.Anchor();
   const bool moved = caret != oldCaret;

@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <algorithm>
+#include <climits>
+#include <span>
+#include <string>
 
 #include "ui/TextArea.h"
 #include "ui/TextBridge.h"
@@ -13,16 +16,26 @@ namespace {
 
 using Pos = TextStore::Pos;
 
+// Offsets are ints; a text beyond INT_MAX bytes is reachable up to there.
+int Offset(Pos pos) { return static_cast<int>(std::min<Pos>(pos, INT_MAX)); }
+
 // Offsets are bytes of the store, line breaks included as CR LF, so that nothing in proportion
 // to the text is computed unless a screen reader asks for it.
-class TextAreaAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class TextAreaAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
  public:
   explicit TextAreaAccessible(TextArea* area) : QAccessibleWidget(area, QAccessible::EditableText) {}
 
   TextArea* Area() const { return static_cast<TextArea*>(widget()); }
+  const TextStore& Store() const { return Area()->store(); }
+  // A client's offset as a place in the text: clamped into it (a place inside a CR LF is left to
+  // the core, which snaps it).
+  Pos At(int offset) const { return std::min<Pos>(static_cast<Pos>(std::max(0, offset)), Store().Size()); }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
     return QAccessibleWidget::interface_cast(t);
   }
 
@@ -39,83 +52,110 @@ class TextAreaAccessible : public QAccessibleWidget, public QAccessibleTextInter
     return QAccessibleWidget::text(t);
   }
 
+  // ---- Text
+
   void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !Area()->hasSelection()) return;
-    *startOffset = static_cast<int>(std::min(Area()->anchorPosition(), Area()->cursorPosition()));
-    *endOffset = static_cast<int>(std::max(Area()->anchorPosition(), Area()->cursorPosition()));
+    *startOffset = Offset(Area()->core().SelectionStart());
+    *endOffset = Offset(Area()->core().SelectionEnd());
   }
   int selectionCount() const override { return Area()->hasSelection() ? 1 : 0; }
   void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
   void removeSelection(int) override { Area()->setSelection(Area()->cursorPosition(), Area()->cursorPosition()); }
   void setSelection(int, int startOffset, int endOffset) override {
-    Area()->setSelection(static_cast<Pos>(std::max(0, startOffset)), static_cast<Pos>(std::max(0, endOffset)));
+    Area()->setSelection(At(startOffset), At(endOffset));
   }
-  int cursorPosition() const override { return static_cast<int>(Area()->cursorPosition()); }
-  void setCursorPosition(int position) override {
-    const auto p = static_cast<Pos>(std::max(0, position));
-    Area()->setSelection(p, p);
-  }
+  int cursorPosition() const override { return Offset(Area()->cursorPosition()); }
+  void setCursorPosition(int position) override { Area()->setSelection(At(position), At(position)); }
+
   QString text(int startOffset, int endOffset) const override {
-    const auto from = static_cast<Pos>(std::max(0, startOffset));
-    const auto to = static_cast<Pos>(std::max(startOffset, endOffset));
-    return FromEngineBytes(Area()->store().Mid(from, to - from));
+    const Pos from = At(startOffset), to = std::max(from, At(endOffset));
+    return FromEngineBytes(Store().Mid(from, to - from));
+  }
+
+  // The unit of `type` holding the character at offset. Every character belongs to one unit of
+  // each type, a CR LF being one character, so that before and after step from unit to unit.
+  void UnitAt(int offset, QAccessible::TextBoundaryType type, Pos& from, Pos& to) const {
+    const TextStore& s = Store();
+    const EditCore& core = Area()->core();
+    const Pos pos = core.Snap(At(offset));
+    from = pos;
+    to = core.NextBoundary(pos);
+    switch (type) {
+      case QAccessible::CharBoundary:
+        break;
+      case QAccessible::WordBoundary: {
+        // A run of word bytes, else the one character (a blank, a sign, a break).
+        Pos wordFrom = pos, wordTo = pos;
+        core.WordAt(pos, wordFrom, wordTo);
+        if (wordFrom < wordTo && wordFrom <= pos && pos < wordTo) from = wordFrom, to = wordTo;
+        break;
+      }
+      case QAccessible::SentenceBoundary:
+      case QAccessible::ParagraphBoundary:
+      case QAccessible::LineBoundary: {
+        const std::size_t line = s.LineOf(pos);
+        from = s.LineStart(line);
+        to = line + 1 < s.LineCount() ? s.LineStart(line + 1) : s.Size();
+        break;
+      }
+      case QAccessible::NoBoundary:
+        from = 0;
+        to = s.Size();
+        break;
+    }
+  }
+  QString Unit(Pos from, Pos to, int* startOffset, int* endOffset) const {
+    *startOffset = Offset(from);
+    *endOffset = Offset(to);
+    return text(*startOffset, *endOffset);
   }
   QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                        int* endOffset) const override {
-    const TextStore& s = Area()->store();
-    const auto pos = static_cast<Pos>(std::clamp<int>(offset, 0, characterCount()));
-    Pos from = pos, to = std::min<Pos>(pos + 1, s.Size());
-    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary ||
-        type == QAccessible::SentenceBoundary) {
-      const std::size_t line = s.LineOf(pos);
-      from = s.LineStart(line);
-      to = line + 1 < s.LineCount() ? s.LineStart(line + 1) : s.Size();
-    } else if (type == QAccessible::WordBoundary) {
-      from = Area()->core().WordLeft(std::min(pos + 1, s.Size()));
-      to = Area()->core().WordRight(pos);
-    } else if (type == QAccessible::NoBoundary) {
-      from = 0;
-      to = s.Size();
-    }
-    *startOffset = static_cast<int>(from);
-    *endOffset = static_cast<int>(to);
-    return text(*startOffset, *endOffset);
+    Pos from = 0, to = 0;
+    UnitAt(offset, type, from, to);
+    return Unit(from, to, startOffset, endOffset);
   }
   QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                            int* endOffset) const override {
-    if (offset <= 0) {
-      *startOffset = *endOffset = 0;
-      return {};
-    }
-    int s = 0, e = 0;
-    textAtOffset(offset, type, &s, &e);
-    return s > 0 ? textAtOffset(s - 1, type, startOffset, endOffset) : (*startOffset = *endOffset = 0, QString());
+    Pos from = 0, to = 0;
+    UnitAt(offset, type, from, to);
+    if (from == 0) return Unit(0, 0, startOffset, endOffset);
+    UnitAt(Offset(Area()->core().PreviousBoundary(from)), type, from, to);
+    return Unit(from, to, startOffset, endOffset);
   }
   QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                           int* endOffset) const override {
-    int s = 0, e = 0;
-    textAtOffset(offset, type, &s, &e);
-    if (e >= characterCount()) {
-      *startOffset = *endOffset = characterCount();
-      return {};
-    }
-    return textAtOffset(e, type, startOffset, endOffset);
+    Pos from = 0, to = 0;
+    UnitAt(offset, type, from, to);
+    const Pos end = static_cast<Pos>(characterCount());
+    if (to >= end) return Unit(end, end, startOffset, endOffset);
+    UnitAt(Offset(to), type, from, to);
+    return Unit(from, to, startOffset, endOffset);
   }
-  int characterCount() const override {
-    return static_cast<int>(std::min<std::size_t>(Area()->store().Size(), INT32_MAX));
-  }
+  int characterCount() const override { return Offset(Store().Size()); }
+
   QRect characterRect(int offset) const override {
-    const QRect box = Area()->characterRect(static_cast<Pos>(std::max(0, offset)));
+    const QRect box = Area()->characterRect(At(offset));
     return QRect(Area()->viewport()->mapToGlobal(box.topLeft()), box.size());
   }
   int offsetAtPoint(const QPoint& point) const override {
-    return static_cast<int>(Area()->positionAt(Area()->viewport()->mapFromGlobal(point)));
+    return Offset(Area()->positionAt(Area()->viewport()->mapFromGlobal(point)));
   }
   void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
   QString attributes(int offset, int* startOffset, int* endOffset) const override {
     *startOffset = *endOffset = offset;
     return {};
+  }
+
+  // ---- Editable text: each edit a user's, one undo step with every notice.
+
+  void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+  void insertText(int offset, const QString& text) override { Area()->insertBytes(At(offset), ToEngineText(text)); }
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    const Pos from = At(startOffset), to = At(endOffset);
+    Area()->replaceBytes(std::min(from, to), std::max(from, to), ToEngineText(text));
   }
 };
 
@@ -130,8 +170,40 @@ QAccessibleInterface* AccessibleFactory(const QString& className, QObject* objec
 // listener that cannot read it anyway.
 constexpr std::size_t MaxEventText = std::size_t{1} << 20;
 
-QString InsertedText(TextArea* area, const TextChange& change) {
-  return FromEngineBytes(area->store().Mid(change.pos, std::min(change.inserted, MaxEventText)));
+// Appends the bytes [from, from + length) of the text as it was before the changes `later`,
+// reading the store (the text after them) through them: an event tells of the text at its own
+// change, and a later change of the same command may have moved or removed those bytes.
+void AppendBefore(const TextStore& store, std::span<const TextChange> later, Pos from, std::size_t length,
+                  std::string& out) {
+  if (length == 0) return;
+  if (later.empty()) {
+    out += store.Mid(from, length);
+    return;
+  }
+  const TextChange& c = later.front();
+  const Pos end = from + length;
+  if (from < c.pos) {
+    const Pos to = std::min(end, c.pos);
+    AppendBefore(store, later.subspan(1), from, to - from, out);
+    from = to;
+  }
+  const Pos removedEnd = c.pos + c.removed;
+  if (from < end && from < removedEnd) {
+    const Pos to = std::min(end, removedEnd);
+    if (c.removedText.size() == c.removed)
+      out.append(c.removedText, from - c.pos, to - from);
+    else
+      out.append(to - from, ' ');
+    from = to;
+  }
+  if (from < end) AppendBefore(store, later.subspan(1), from - c.removed + c.inserted, end - from, out);
+}
+
+QString InsertedText(TextArea* area, std::span<const TextChange> changes, std::size_t i) {
+  std::string bytes;
+  AppendBefore(area->store(), changes.subspan(i + 1), changes[i].pos, std::min(changes[i].inserted, MaxEventText),
+               bytes);
+  return FromEngineBytes(bytes);
 }
 
 QString RemovedText(const TextChange& change) {
@@ -147,31 +219,34 @@ void InstallTextAreaAccessibility() {
   (void)installed;
 }
 
-void AccessibleTextChanged(TextArea* area, const TextChange& change) {
+void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes) {
   if (!QAccessible::isActive()) return;
-  const int at = static_cast<int>(std::min<Pos>(change.pos, INT32_MAX));
-  if (change.removed == 0) {
-    QAccessibleTextInsertEvent e(area, at, InsertedText(area, change));
-    QAccessible::updateAccessibility(&e);
-  } else if (change.inserted == 0) {
-    QAccessibleTextRemoveEvent e(area, at, RemovedText(change));
-    QAccessible::updateAccessibility(&e);
-  } else {
-    QAccessibleTextUpdateEvent e(area, at, RemovedText(change), InsertedText(area, change));
-    QAccessible::updateAccessibility(&e);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const TextChange& change = changes[i];
+    const int at = Offset(change.pos);
+    if (change.removed == 0 && change.inserted == 0) continue;
+    if (change.removed == 0) {
+      QAccessibleTextInsertEvent e(area, at, InsertedText(area, changes, i));
+      QAccessible::updateAccessibility(&e);
+    } else if (change.inserted == 0) {
+      QAccessibleTextRemoveEvent e(area, at, RemovedText(change));
+      QAccessible::updateAccessibility(&e);
+    } else {
+      QAccessibleTextUpdateEvent e(area, at, RemovedText(change), InsertedText(area, changes, i));
+      QAccessible::updateAccessibility(&e);
+    }
   }
 }
 
 void AccessibleCaretMoved(TextArea* area, Pos caret) {
   if (!QAccessible::isActive()) return;
-  QAccessibleTextCursorEvent e(area, static_cast<int>(std::min<Pos>(caret, INT32_MAX)));
+  QAccessibleTextCursorEvent e(area, Offset(caret));
   QAccessible::updateAccessibility(&e);
 }
 
 void AccessibleSelectionChanged(TextArea* area, Pos from, Pos to) {
   if (!QAccessible::isActive()) return;
-  QAccessibleTextSelectionEvent e(area, static_cast<int>(std::min<Pos>(from, INT32_MAX)),
-                                  static_cast<int>(std::min<Pos>(to, INT32_MAX)));
+  QAccessibleTextSelectionEvent e(area, Offset(from), Offset(to));
   QAccessible::updateAccessibility(&e);
 }
 

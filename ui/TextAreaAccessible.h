@@ -3,6 +3,8 @@
 // caret, selection, character boxes) and the notices of every change, each of the event class
 // that its type promises (the AT-SPI bridge reads a TextUpdated event as a text update event).
 
+#include <span>
+
 #include "ui/store/EditCore.h"
 
 namespace zeilomat::ui {
@@ -14,7 +16,8 @@ void InstallTextAreaAccessibility();
 
 // Notices, sent only while accessibility is active. Positions are the store's bytes, as the
 // interface's offsets are.
-void AccessibleTextChanged(TextArea* area, const TextChange& change);
+// The changes are one command's, in the order made (each event tells of the text at its change).
+void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes);
 void AccessibleCaretMoved(TextArea* area, TextStore::Pos caret);
 void AccessibleSelectionChanged(TextArea* area, TextStore::Pos from, TextStore::Pos to);
 
