@@ -89,8 +89,10 @@ QPoint LinePoint(TextArea* area, int line, int x) {
 
 // The caret as the input method sees it, in the viewport's coordinates.
 QRect CaretBox(TextArea* area) {
-  return static_cast<QWidget*>(area)->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(
-      -area->viewport()->pos());
+  return static_cast<QWidget*>(area)
+      ->inputMethodQuery(Qt::ImCursorRectangle)
+      .toRect()
+      .translated(-area->viewport()->pos());
 }
 
 void Wheel(TextArea* area, QPoint angle, Qt::KeyboardModifiers mods = {}) {
@@ -190,8 +192,8 @@ class TextAreaTest : public QObject {
                                    << "C+Home S+End C+C End C+V"
                                    << "abcabc";
     QTest::newRow("typing over a selection is undone with the word typed") << "abc\ndef"
-                                                                             << "C+A 'neu' C+Z"
-                                                                             << "abc\ndef";
+                                                                           << "C+A 'neu' C+Z"
+                                                                           << "abc\ndef";
     QTest::newRow("undo leaves nothing selected") << "hallo welt"
                                                   << "C+End C+BS C+Z 'x'"
                                                   << "hallo weltx";
@@ -423,9 +425,10 @@ class TextAreaTest : public QObject {
 
   void typedCharacterOutsideTheBmpIsOneQuestionMark() {
     Shown s;
-    QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600", 1));
-    QApplication::sendEvent(s.area, &emoji);
-    QTest::keyClicks(s.area, QStringLiteral("\u00E4"));
+    for (const QString& typed : {QString::fromUcs4(U"\U0001F600", 1), QStringLiteral("\u00E4")}) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+      QApplication::sendEvent(s.area, &key);
+    }
     QCOMPARE(s.area->engineText(), Bytes("?\xE4", 2));
   }
 
@@ -437,7 +440,9 @@ class TextAreaTest : public QObject {
     QGuiApplication::clipboard()->setMimeData(mime);
     s.area->selectAll();
     s.area->paste();
-    QCOMPARE(s.area->engineText(), Bytes("Gr\xFC\xDF" "e\r\nx", 8));
+    QCOMPARE(s.area->engineText(), Bytes("Gr\xFC\xDF"
+                                         "e\r\nx",
+                                         8));
     QCOMPARE(TextArea::ClipboardTextLength(), std::size_t{7});
   }
 
@@ -567,25 +572,28 @@ class TextAreaTest : public QObject {
   void caretIsScrolledIntoView_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("lastLineInView");  // scrolled down no further than the caret needs
     const QString lines = QStringLiteral("Zeile\n").repeated(500);
     const QString longLine = QStringLiteral("x").repeated(3000) + QStringLiteral("\nkurz");
-    QTest::newRow("to the end") << lines << "C+End";
-    QTest::newRow("back to the start") << lines << "C+End C+Home";
-    QTest::newRow("pages down") << lines << "PgDn PgDn PgDn Down";
-    QTest::newRow("lines down past the view") << lines << QStringLiteral("Down ").repeated(40);
-    QTest::newRow("a long line's end") << longLine << "End";
-    QTest::newRow("typed at a long line's end") << longLine << "End 'abc'";
-    QTest::newRow("back to a long line's start") << longLine << "End Home";
-    QTest::newRow("down from a long line's end") << longLine << "End Down";
+    QTest::newRow("to the end") << lines << "C+End" << true;
+    QTest::newRow("back to the start") << lines << "C+End C+Home" << false;
+    QTest::newRow("pages down") << lines << "PgDn PgDn PgDn Down" << false;
+    QTest::newRow("lines down past the view") << lines << QStringLiteral("Down ").repeated(40) << true;
+    QTest::newRow("a long line's end") << longLine << "End" << false;
+    QTest::newRow("typed at a long line's end") << longLine << "End 'abc'" << false;
+    QTest::newRow("back to a long line's start") << longLine << "End Home" << false;
+    QTest::newRow("down from a long line's end") << longLine << "End Down" << false;
   }
 
   void caretIsScrolledIntoView() {
     QFETCH(QString, text);
     QFETCH(QString, script);
+    QFETCH(bool, lastLineInView);
     Shown s;
     s.area->setPlainText(text);
     Play(s.area, script);
     const QRect caret = CaretBox(s.area);
+    if (lastLineInView) QVERIFY(caret.bottom() + caret.height() >= s.area->viewport()->height());
     QVERIFY2(s.area->viewport()->rect().contains(caret),
              qPrintable(QStringLiteral("caret at %1,%2").arg(caret.x()).arg(caret.y())));
   }
@@ -603,7 +611,21 @@ class TextAreaTest : public QObject {
     const int e = QFontMetrics(s.area->font()).horizontalAdvance(QLatin1Char('e'));
     QVERIFY(std::abs(s.area->characterRect(0).x() - (a.x() + e)) <= 1);
     QVERIFY(std::abs(CaretBox(s.area).x() - (caret.x() + e)) <= 1);
+    const int capitalA = QFontMetrics(s.area->font()).horizontalAdvance(QLatin1Char('A'));
+    QVERIFY(std::abs(s.area->characterRect(1).x() - (a.x() + e + capitalA)) <= 1);
+    QVERIFY(std::abs(s.area->characterRect(0).width() - capitalA) <= 1);
     QCOMPARE(s.area->toPlainText(), QStringLiteral("Abc"));
+    // Drawn as the same line typed: "eAbc" pixel for pixel right of the "e" (the underline aside).
+    Shown typed;
+    typed.area->setPlainText(QStringLiteral("eAbc"));
+    QTest::keyClick(typed.area, Qt::Key_Home);
+    QTest::keyClick(typed.area, Qt::Key_Right);
+    const QImage composing = s.area->viewport()->grab().toImage();
+    const QImage plain = typed.area->viewport()->grab().toImage();
+    const QRect line = s.area->characterRect(0);
+    for (int y = line.top(); y < line.bottom() - 2; ++y)
+      for (int x = line.left() + 2; x < s.area->characterRect(3).right(); ++x)
+        QVERIFY2(composing.pixel(x, y) == plain.pixel(x, y), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("\u00E9"));
     QApplication::sendEvent(s.area, &commit);
