@@ -70,6 +70,22 @@ TEST(WidestLineTest, MeasuresTheWidestLineNotTheLongest) {
   EXPECT_FALSE(w.Pending());
 }
 
+TEST(WidestLineTest, ABigTextIsMeasuredInSlices) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += std::string(60, 'x') + "\r\n";
+  text += std::string(100, 'W');
+  TextStore store;
+  store.SetText(text);
+  WidestLine w = Font();
+  w.Measure(store);
+  EXPECT_TRUE(w.Pending());
+  EXPECT_EQ(Px(w.Widest()), 420);  // the lines in sight at the start
+  int slices = 0;
+  while (!w.Refine(store, 10000)) ++slices;
+  EXPECT_EQ(slices, 4);
+  EXPECT_EQ(Px(w.Widest()), 1200);
+}
+
 TEST(WidestLineTest, AWidestLineThatShrinksHoldsItsWidthUntilTheCountIsDone) {
   TextStore store;
   store.SetText("WWWW\r\nab\r\nabc");

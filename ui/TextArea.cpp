@@ -152,7 +152,6 @@ void TextArea::Notify(Pos oldCaret, Pos oldAnchor) {
       widest_.Measure(s);  // a new text
     else
       widest_.Edited(s, changes);
-    if (widest_.Pending()) refine_.start(0, this);
     UpdateScrollBars();
     AccessibleTextChanged(this, changes);
   }
@@ -339,6 +338,8 @@ void TextArea::scrollContentsBy(int, int) { viewport()->update(); }
 // ---- Painting -------------------------------------------------------------------------------------
 
 void TextArea::paintEvent(QPaintEvent*) {
+  // The widths of a new or much edited text are counted once it is on the screen, not before.
+  if (widest_.Pending() && !refine_.isActive()) refine_.start(0, this);
   QPainter painter(viewport());
   const TextStore& s = store();
   const QPalette& pal = palette();

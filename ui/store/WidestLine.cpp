@@ -1,6 +1,7 @@
 #include "ui/store/WidestLine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace zeilomat {
@@ -17,9 +18,26 @@ WidestLine::Width WidestLine::LineWidth(std::string_view line) const { return XO
 
 WidestLine::Width WidestLine::XOf(std::string_view line, std::size_t column) const {
   column = std::min(column, line.size());
-  Width x = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-  for (std::size_t i = 0; i < column; ++i) x += Advance(p[i], x);
+  Width x = 0;
+  for (std::size_t i = 0; i < column;) {
+    // The bytes up to the next tab add up in any order: four sums, so the additions overlap.
+    const auto* tab = static_cast<const unsigned char*>(std::memchr(p + i, '\t', column - i));
+    const std::size_t end = tab ? static_cast<std::size_t>(tab - p) : column;
+    Width sums[4] = {0, 0, 0, 0};
+    std::size_t k = i;
+    for (; k + 4 <= end; k += 4) {
+      sums[0] += advances_[p[k]];
+      sums[1] += advances_[p[k + 1]];
+      sums[2] += advances_[p[k + 2]];
+      sums[3] += advances_[p[k + 3]];
+    }
+    for (; k < end; ++k) sums[0] += advances_[p[k]];
+    x += sums[0] + sums[1] + sums[2] + sums[3];
+    if (!tab) break;
+    x = (x / tabStop_ + 1) * tabStop_;
+    i = end + 1;
+  }
   return x;
 }
 
@@ -57,6 +75,12 @@ void WidestLine::MeasureChanged(const TextStore& store, const std::vector<TextCh
 }
 
 void WidestLine::Measure(const TextStore& store) {
+  if (store.Size() > MeasureAtOnce) {
+    // A big text is shown at once and measured in slices; the lines in sight at its start first.
+    StartRefine(0);
+    MeasureLines(store, 0, std::min<std::size_t>(store.LineCount(), 256) - 1);
+    return;
+  }
   best_ = 0;
   bestLine_ = 0;
   pending_ = false;

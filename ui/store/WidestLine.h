@@ -1,10 +1,10 @@
 #pragma once
 // The width of a text's widest line in a font given as one advance per byte, for the horizontal
 // scroll range: real widths, tabs at their stops, not bytes times the widest glyph. Measured once
-// for a new text (lines that cannot beat the widest so far by their byte count are skipped), then
-// kept up to date by each edit in proportion to the edit. When an edit narrows the widest line,
-// the others are measured anew a slice at a time (Refine), and until then the old width holds, so
-// that no key press waits for a scan of the whole text.
+// for a new text (lines that cannot beat the widest so far by their byte count are skipped; a big
+// text a slice at a time, so that it shows at once), then kept up to date by each edit in proportion to the edit. When
+// an edit narrows the widest line, the others are measured anew a slice at a time (Refine), and until then the old
+// width holds, so that no key press waits for a scan of the whole text.
 
 #include <algorithm>
 #include <array>
@@ -32,7 +32,8 @@ class WidestLine {
     return byte == '\t' ? (x / tabStop_ + 1) * tabStop_ - x : advances_[byte];
   }
 
-  // The whole text measured now.
+  // A new text measured: now up to MeasureAtOnce bytes, a bigger one a slice at a time (Refine).
+  static constexpr std::size_t MeasureAtOnce = std::size_t{1} << 20;
   void Measure(const TextStore& store);
   // After the changes of one command, with the store as they left it.
   void Edited(const TextStore& store, const std::vector<TextChange>& changes);
