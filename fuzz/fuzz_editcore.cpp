@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzReader.h"
 #include "IcuCp1252.h"
 #include "ui/store/EditCore.h"
 
@@ -32,36 +33,9 @@ namespace {
 
 using Pos = EditCore::Pos;
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Done() const { return size_ == 0; }
-  std::uint8_t Byte() {
-    if (size_ == 0) return 0;
-    --size_;
-    return *data_++;
-  }
-  Pos Position(std::size_t textSize) {
-    const unsigned high = Byte();
-    const unsigned raw = high << 8 | Byte();
-    return raw == 0xFFFF ? std::numeric_limits<Pos>::max() : raw % (textSize + 3);
-  }
-  char Symbol() {
-    static constexpr char table[16] = {'a',  'b',  'c', ' ', ' ', '\t',   '\r',   '\n',
-                                       '\r', '\n', '_', 'x', ',', '\xE4', '\xB2', '\x88'};
-    const std::uint8_t b = Byte();
-    return b < 128 ? table[b % 16] : static_cast<char>(b);
-  }
-  std::string Bytes(std::size_t max) {
-    std::string bytes(Byte() % (max + 1), '\0');
-    for (char& c : bytes) c = Symbol();
-    return bytes;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
+// Blanks, breaks and the bytes whose class matters here.
+constexpr fuzzref::Reader::Symbols Symbols = {'a',  'b',  'c', ' ', ' ', '\t',   '\r',   '\n',
+                                              '\r', '\n', '_', 'x', ',', '\xE4', '\xB2', '\x88'};
 
 // Letters and numbers by ICU, and '_'.
 const std::array<bool, 256>& WordTable() {
@@ -480,7 +454,7 @@ void Check(const EditCore& core, const Model& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WordTable();
-  Reader in(data, size);
+  fuzzref::Reader in(data, size, Symbols);
   EditCore core;
   Model model;
   for (int ops = 0; ops < 128 && !in.Done(); ++ops) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzReader.h"
 #include "ui/store/TextStore.h"
 
 using namespace zeilomat;
@@ -25,37 +26,11 @@ namespace {
 using Pos = TextStore::Pos;
 using Merge = TextStore::Merge;
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Done() const { return size_ == 0; }
-  std::uint8_t Byte() {
-    if (size_ == 0) return 0;
-    --size_;
-    return *data_++;
-  }
-  Pos Position(std::size_t textSize) {
-    const unsigned high = Byte();
-    const unsigned raw = high << 8 | Byte();
-    return raw == 0xFFFF ? std::numeric_limits<Pos>::max() : raw % (textSize + 3);
-  }
-  char Symbol() {
-    static constexpr char table[16] = {'a',  'b',  'c',  ' ', ' ', '\t',   '\r',   '\n',
-                                       '\r', '\n', '\0', 'x', 'y', '\xE4', '\xFF', '\x85'};
-    const std::uint8_t b = Byte();
-    return b < 128 ? table[b % 16] : static_cast<char>(b);
-  }
-  std::string Bytes(std::size_t max) {
-    std::string bytes(Byte() % (max + 1), '\0');
-    for (char& c : bytes) c = Symbol();
-    return bytes;
-  }
-  Merge MergeKind() { return Byte() % 2 ? Merge::Typing : Merge::None; }
+// Blanks, breaks and the bytes whose class matters here.
+constexpr fuzzref::Reader::Symbols Symbols = {'a',  'b',  'c',  ' ', ' ', '\t',   '\r',   '\n',
+                                              '\r', '\n', '\0', 'x', 'y', '\xE4', '\xFF', '\x85'};
 
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
+Merge MergeKind(fuzzref::Reader& in) { return in.Byte() % 2 ? Merge::Typing : Merge::None; }
 
 std::string Normalised(std::string_view bytes) {
   std::string text;
@@ -199,7 +174,7 @@ void Check(const TextStore& store, const Model& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in(data, size);
+  fuzzref::Reader in(data, size, Symbols);
   TextStore store;
   Model model;
   Pos caret = 0;  // where typing goes on, as the widget's caret
@@ -219,14 +194,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: {
         const Pos pos = in.Position(n);
         const std::string bytes = in.Bytes(16);
-        const Merge merge = in.MergeKind();
+        const Merge merge = MergeKind(in);
         caret = store.Insert(pos, bytes, merge);
         FUZZ_CHECK(caret == model.Edit(pos, pos, bytes, merge));
         break;
       }
       case 2: {
         const Pos from = in.Position(n), to = in.Position(n);
-        const Merge merge = in.MergeKind();
+        const Merge merge = MergeKind(in);
         caret = store.Remove(from, to, merge);
         FUZZ_CHECK(caret == model.Edit(from, to, {}, merge));
         break;
@@ -234,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {
         const Pos from = in.Position(n), to = in.Position(n);
         const std::string bytes = in.Bytes(16);
-        const Merge merge = in.MergeKind();
+        const Merge merge = MergeKind(in);
         caret = store.Replace(from, to, bytes, merge);
         FUZZ_CHECK(caret == model.Edit(from, to, bytes, merge));
         break;
