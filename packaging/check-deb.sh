@@ -55,6 +55,29 @@ done
 if ((with_ui)); then
   grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$appstream_id.metainfo.xml" ||
     fail "metainfo has no release entry for $version"
+  grep -q "<project_license>MIT</project_license>" "$root/usr/share/metainfo/$appstream_id.metainfo.xml" ||
+    fail "metainfo does not name MIT, the licence in LICENSE"
+fi
+
+# The copyright file must say in Debian's machine-readable form what LICENSE says.
+copyright=$root/usr/share/doc/zeilomat/copyright
+licence=$(dirname "$0")/../LICENSE
+[[ $(head -n 1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "copyright is not in the machine-readable format: $(head -n 1 "$copyright")"
+awk -v RS= '/(^|\n)Files: \*\n/ && /\nLicense: MIT(\n|$)/ {found = 1} END {exit !found}' "$copyright" ||
+  fail "copyright has no 'Files: *' paragraph under License: MIT"
+holder=$(sed -n 's/^Copyright (c) //p' "$licence")
+[[ -n $holder ]] && grep -qxF "Copyright: $holder" "$copyright" ||
+  fail "copyright does not name '$holder' as LICENSE does"
+# The last paragraph is the licence itself: its text, blank lines written " .", is LICENSE's.
+if ! diff <(sed -n '/^Permission/,$p' "$licence") \
+  <(sed -n '/^License: MIT$/h; /^License: MIT$/!H; ${x; p}' "$copyright" | sed '1d; s/^ //; s/^\.$//'); then
+  fail "the licence text in copyright differs from LICENSE"
+fi
+# Debian's own python3, which python3-debian (a dependency of reuse) is installed for.
+if /usr/bin/python3 -c 'import debian.copyright' 2>/dev/null; then
+  /usr/bin/python3 -c 'import sys, debian.copyright as c; c.Copyright(open(sys.argv[1]), strict=True)' "$copyright" ||
+    fail "copyright does not parse as the machine-readable format"
 fi
 
 cli=$root/usr/bin/zeilomat-cli

@@ -5,7 +5,7 @@
 # qt6-base-private-dev: the window tests switch accessibility on through Qt's platform layer.
 ZEILOMAT_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libbenchmark-dev qt6-base-dev
                    qt6-base-private-dev libqt6svg6 qt6-translations-l10n clang-format fonts-dejavu-core hyperfine
-                   locales appstream desktop-file-utils dpkg-dev file)
+                   locales appstream desktop-file-utils dpkg-dev file reuse)
 
 zeilomat_install_missing() {
   [[ ${ZEILOMAT_SKIP_INSTALL:-0} == 1 ]] && return 0
