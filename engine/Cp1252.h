@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Code page 1252 <-> Unicode, from tables built once with ICU's windows-1252 converter. The five
 // bytes the code page leaves undefined (81 8D 8F 90 9D) map to the C1 controls of the same value,

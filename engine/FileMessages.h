@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The German texts of file failures, shared by both front ends. Unlike engine text these are UTF-8:
 // they are shown to a person, with paths as the system spells them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A list of lines kept in one buffer: every line is stored followed by CR LF, so the whole list
 // is already its text form and a million lines cost a handful of allocations.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The operation catalogue and the run protocol: lines and parameters in, lines or a message out.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Work cut into slices that run side by side. A system that has no thread left to give (a process
 // limit, a small address space) must still get the work done, only on fewer threads, so no

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The sort of SortLines: the order of a list of lines by the collation of the chosen locale
 // (CompareTextLocale, SetCollationLocale in Locale.h, which includes this header).

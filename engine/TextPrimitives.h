@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Byte-exact text primitives. Texts are code page 1252 bytes; positions are 1-based and count bytes.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Substring search under a byte fold (none, ASCII lower case, locale upper case). The search
 // never folds the text it looks at: it filters candidate positions 16 or 32 at a time by the first

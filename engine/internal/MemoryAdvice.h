@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Large buffers that are written once from start to end: asking the kernel for huge pages turns
 // tens of thousands of page faults per 100 MB into a few dozen, which dominates the cost of a

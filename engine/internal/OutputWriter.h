@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Internal to the engine, not part of its interface (cli/ and ui/ do not include it): the writer
 // the rules put their output lines through, and the walks over lines and runs of lines that feed

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Internal to the engine, not part of its interface (cli/ and ui/ do not include it): the collator
 // that Locale.cpp keeps for CompareTextLocale and SortOrder.
