@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The input of a run. A regular file, named or on standard input, is mapped, so a large file
 // costs no second buffer; anything else (pipes, terminals, devices) is read as a stream.

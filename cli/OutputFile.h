@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Where a run's output goes: standard output, or a file that replaces its target only once all
 // of it is written and on the disk. Until then the target stays as it was, and a failed or

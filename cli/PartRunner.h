@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Runs a line operation over an input part by part on worker threads, handing the parts' outputs
 // over in order as soon as each is ready. The lines, the output and the buffers of one part stay

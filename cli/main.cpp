@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // zeilomat-cli: one run of a line operation over a file or a pipe, without the window.
 
 #include <malloc.h>
