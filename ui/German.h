@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The program speaks German whatever the user's locale: Qt's own texts (file dialogs, standard
 // buttons, menus Qt builds) and the system's error descriptions.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // When the information view types which character and reveals which item, for lines of any length:
 // the five lines one character a tick from tick 0, three idle ticks after each of the first four;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The program's text area: a view over an EditCore that lays out and paints only the lines in
 // sight, with a per-byte table of the font's glyphs and advances, so a million lines or a line of

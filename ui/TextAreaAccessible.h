@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // What a screen reader sees of a text area: the accessible interface (text, editable text,
 // caret, selection, character boxes) and the notices of every change, each of the event class

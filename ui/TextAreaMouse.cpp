@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The text area's mouse: clicks, selecting by dragging (by characters, words or lines), the
 // autoscroll while the button is held outside, the wheel, and drag and drop.
 

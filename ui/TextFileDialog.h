@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The window's file dialogs: Qt's own widget dialog, never the desktop's, mended where it fails a
 // user. No name completion list outlives the dialog, no file in a folder is opened to show it (a

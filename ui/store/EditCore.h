@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // What a text area does with its text, without Qt: the caret and the anchor, every movement as
 // data, the rules for characters and words, the edits, and how edits join into undo steps. The

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The text of a text area, without Qt: code page 1252 bytes in a gap buffer, CR LF between lines
 // (a lone CR or LF never stays: it becomes CR LF on the way in), and the starts of the lines.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The width of a text's widest line in a font given as one advance per byte, for the horizontal
 // scroll range: real widths, tabs at their stops, not bytes times the widest glyph. Measured once
