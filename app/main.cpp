@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Zeilomat: the command line, the application object, the one window and the event loop.
 
 #include <QApplication>
