@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Runs the built zeilomat-cli as a process: arguments, stdin and files in, bytes and exit codes out.
 
 #include <fcntl.h>

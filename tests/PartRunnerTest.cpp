@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The part runner with tiny parts and scripted reads: every way of cutting and feeding an input
 // must give the output of one run over the whole text.
 

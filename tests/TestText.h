@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Shared by the test programs: texts written in UTF-8 for readability, handed to the engine as
 // code page 1252 bytes, and row names for the parameter tables.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The widest line's width for the horizontal scroll range: real advances and tab stops, kept
 // right through edits.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // What a screen reader is told of the text areas and what it can do with them: the events of a
 // session in the window, each of the class its type promises and together enough to keep a copy
 // of the text; editing through the accessible interface; the boxes and units of characters.

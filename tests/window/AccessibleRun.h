@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Accessibility in the window tests: switched on as a screen reader switches it on, and every
 // event checked to be of the class its type promises, as Qt's AT-SPI bridge casts it unchecked.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The window's two file dialogs: what they are set to, and where they differ from Qt's own dialog
 // (special files, "*.*", typed names of existing files, the completion list).
 

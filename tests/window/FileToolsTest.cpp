@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Loading, pasting, copying and saving text, the error boxes, and the character counter.
 
 #include <sys/resource.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The information view: the typewriter schedule, its counter, the homepage and mail buttons.
 
 #include <QDesktopServices>

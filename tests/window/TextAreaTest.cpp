@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The text area as a user meets it: keys, mouse, clipboard, menu, drops, input methods and a
 // screen reader, on an area of its own (the window's use of it is in the other window tests).
 

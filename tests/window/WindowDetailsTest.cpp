@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The window's details around the areas: one-line fields, boxes that cover each other, the
 // operation list's rows, German texts of the toolkit, dropped files and the keys.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The window as a user meets it: layout, first state, views, the run and the parameter panel.
 
 #include <QCheckBox>
