@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #include "Corpus.h"
 
 #include <array>

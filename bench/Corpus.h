@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A deterministic German-like text in code page 1252 with CR LF breaks, the input of the
 // benchmarks and of the tool comparison. The same options give the same bytes on every machine

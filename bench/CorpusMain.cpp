@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // zeilomat-corpus: writes the benchmark corpus to a file.
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Throughput of the engine on the generated corpus: every operation, the line model, the file
 // reading rule and the encoding of pasted text. Extra flag: --corpus_lines=N (default 1000000)
 // for a quick run.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Times zeilomat-cli against the standard tool for each job on the generated corpus, with the input
 # given three ways (file argument, redirected file, pipe from cat) and every tool and `cat`, the
 # floor, reading it the same way. Then the CLI's peak memory, and how its time grows with ten times

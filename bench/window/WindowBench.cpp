@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The window's text areas against two references taken in the same run: the floor F (copying the
 // text and finding its line starts, which no text area can avoid) and QPlainTextEdit doing the
 // same step. A step ends when its result is painted. Counters: xF is the time in F (for a run,
