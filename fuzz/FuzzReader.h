@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Reads a fuzz input as a script: bytes, positions a little past a text's end, and text made of
 // a few telling symbols (blanks, breaks, the target's own picks) or any byte.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Code page 1252 taken from ICU's windows-1252 converter at every call, as the fuzz targets'
 // reference: deliberately not the engine's tables, which are built once and could be built

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Code page 1252 conversions: every byte string survives the trip through UTF-16 and UTF-8, and
 // arbitrary UTF-16 (the input read as little-endian units) becomes one byte per character, each line
 // break CR LF for the line encoder. Every conversion and both table look-ups are also compared with

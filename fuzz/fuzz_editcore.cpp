@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The editing core under random commands: keys, moves with and without Shift, clicks, double and
 // triple clicks and drags, pastes, drops, drag-moves, undo and redo. After every command it must
 // agree with a plain model: a string with a caret and an anchor, characters, words and lines found

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // ParseInt against a slow reference written straight from the accepted forms, plus the round trip
 // through IntToText. The input is the text itself; its first four bytes also give a value to write.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The command-line part runner: whatever the part size, the number of workers and the way a
 // stream hands its bytes out (down to one byte per read, so that a CR LF is split between two
 // reads), the concatenated output is that of one TransformLines run over the lines the reading

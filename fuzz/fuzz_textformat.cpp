@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Loading a file's bytes and reading them as lines: the loaded text holds only CR LF breaks and
 // nothing from the first NUL on, both steps agree with slow references, and writing the lines
 // back and reading them again gives the same lines. The input is the file's content.

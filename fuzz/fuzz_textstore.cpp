@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // The text store under random edits, typing, undo and redo: after every operation it must agree
 // with a plain model that applies the same rules (lone breaks made CR LF, positions clamped into
 // the text and off the inside of a CR LF, typing steps joined within a word) and keeps its history

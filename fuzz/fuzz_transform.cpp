@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // TransformLines over arbitrary kinds, parameters and lines, checked against what each kind
 // promises: the parameter checks and their messages (in the run and in CheckParams), a slow
 // per-line rule for kinds 0 to 15, the sort order, the split made by the two filters, and for

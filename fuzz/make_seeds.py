@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 """Writes the seed corpora in fuzz/corpus/ from the engine's documented example cases.
 
 fuzz_transform reads its input through FuzzedDataProvider, so its seeds are encoded here the way

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Builds the libFuzzer targets (preset fuzz: clang, separate build dir) and runs each for a while.
 #   fuzz/run.sh [--parallel] [seconds] [target...]
 #     seconds     per target; else $ZEILOMAT_FUZZ_SECONDS; else 60. `fuzz/run.sh 5` is the smoke run.
