@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
 // Saves pictures of the three views, made by the window itself on the offscreen platform.
 
 #include <QApplication>
