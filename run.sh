@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds and runs every test through CTest, with the presets of
 # CMakePresets.json (the build folder, the cache variables and the test environment are there).
 #   ./test.sh             the normal build and suite (preset default, build/)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Fails when a C++ file of the project differs from what the committed .clang-format makes of it.
 #   cmake -DCLANG_FORMAT=<program> -DSOURCE_DIR=<checkout> -P cmake/CheckFormat.cmake
 set(files)

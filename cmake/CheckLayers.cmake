@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Fails when a file includes across the arrows between the folders: the engine knows no Qt and no
 # front end, the text store neither Qt nor the engine, the CLI no window, and the headers in
 # engine/internal/ are the engine's own.

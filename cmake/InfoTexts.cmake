@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Checks the texts of the information view. Only a plain web address and a plain mail address may
 # ever reach the desktop's opener. Included by ui/, and run as a script by the tests:
 #   cmake -DZEILOMAT_HOMEPAGE_ADDRESS=... -DZEILOMAT_MAIL_ADDRESS=... -P cmake/InfoTexts.cmake

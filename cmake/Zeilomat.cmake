@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Project-wide helpers: warnings, sanitizers and the one way tests are registered.
 
 function(zeilomat_warnings target)

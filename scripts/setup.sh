@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Shared by run.sh, test.sh and fuzz/run.sh: install the Debian packages that are missing, then
 # configure and build. ZEILOMAT_SKIP_INSTALL=1 skips the check and the installing (a machine that is
 # already set up, or one without root).
