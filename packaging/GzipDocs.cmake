@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # CPack pre-build script: Debian wants manual pages and the changelog gzipped, without a time stamp
 # in the gzip header. A plain install keeps them as written.
 file(GLOB_RECURSE docs

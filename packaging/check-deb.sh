@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+# SPDX-License-Identifier: MIT
+
 # Makes the Debian package afresh in a temporary folder, unpacks it and runs the command-line program
 # from there: catches files missing from the package, lost run-time dependencies and a wrong prefix.
 #   check-deb.sh CPACK CPACK_CONFIG VERSION WITH_UI(0|1) [APPSTREAM_ID]
