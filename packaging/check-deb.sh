@@ -69,7 +69,8 @@ licence=$(dirname "$0")/../LICENSE
   fail "copyright is not in the machine-readable format: $(head -n 1 "$copyright")"
 awk -v RS= '/(^|\n)Files: \*\n/ && /\nLicense: MIT(\n|$)/ {found = 1} END {exit !found}' "$copyright" ||
   fail "copyright has no 'Files: *' paragraph under License: MIT"
-holder=$(sed -n 's/^Copyright (c) //p' "$licence")
+# [[:blank:]]: a blank right after the word would make reuse take this line for a copyright notice.
+holder=$(sed -n 's/^Copyright[[:blank:]](c) //p' "$licence")
 [[ -n $holder ]] && grep -qxF "Copyright: $holder" "$copyright" ||
   fail "copyright does not name '$holder' as LICENSE does"
 # The last paragraph is the licence itself: its text, blank lines written " .", is LICENSE's.
