@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "ui/TextArea.h"
+#include "ui/TextBridge.h"
 
 namespace zeilomat::ui {
 
@@ -63,13 +64,21 @@ const QRegularExpression& OneLineBreaks() {
 
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const {
   const QRegularExpression& breaks = OneLineBreaks();
-  const qsizetype first = input.indexOf(breaks);
-  if (first < 0) return Acceptable;
-  const qsizetype cursor = std::max<qsizetype>(pos, first);
-  QString rest = input.mid(cursor);
-  rest.remove(breaks);
-  input = input.left(first) + rest;
-  pos = static_cast<int>(first);
+  if (const qsizetype first = input.indexOf(breaks); first >= 0) {
+    const qsizetype cursor = std::max<qsizetype>(pos, first);
+    QString rest = input.mid(cursor);
+    rest.remove(breaks);
+    input = input.left(first) + rest;
+    pos = static_cast<int>(first);
+  }
+  // The field shows what a run will read: the code page's characters, '?' for any other. The
+  // line breaks are gone by now, so the round trip changes nothing else.
+  QString converted = FromEngineText(ToEngineText(input));
+  if (converted != input) {
+    pos =
+        static_cast<int>(std::min(FromEngineText(ToEngineText(QStringView(input).left(pos))).size(), converted.size()));
+    input = std::move(converted);
+  }
   return Acceptable;
 }
 

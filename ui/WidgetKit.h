@@ -43,7 +43,8 @@ const QRegularExpression& OneLineBreaks();
 
 // A one-line field takes of a pasted or dropped text only what comes before its first line break,
 // whatever the route (keys, menu, middle click, drop): the inserted part ends at the cursor, so
-// what follows its first break up to the cursor goes.
+// what follows its first break up to the cursor goes. A character outside code page 1252 becomes
+// '?' as it comes in, as in the text areas.
 class OneLineValidator : public QValidator {
  public:
   using QValidator::QValidator;

@@ -106,6 +106,54 @@ class WindowDetailsTest : public QObject {
     }
   }
 
+  // A field shows what a run reads: a character the code page lacks is '?' as soon as it is in.
+  void fieldsHoldTheCodePage_data() {
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"typed", "Ctrl+V", "drop", "program"}) QTest::newRow(route) << route;
+  }
+
+  void fieldsHoldTheCodePage() {
+    QFETCH(QString, route);
+    ShownWindow w;
+    ChooseOperation(w.c.CBAuswahl, 6);  // insert Text 1 before the character Text 2
+    auto enter = [&](QLineEdit* edit, const QString& text) {
+      if (route == QLatin1String("typed")) {
+        edit->setFocus();
+        for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      } else if (route == QLatin1String("program")) {
+        edit->setText(text);
+      } else {
+        PasteBy(edit, route, text);
+      }
+    };
+    enter(w.c.Edit1, QStringLiteral("\u03A9\u20AC\u2192"));  // Omega, euro sign (in the code page), arrow
+    enter(w.c.Edit2, QStringLiteral("\u2192"));
+    enter(w.c.EditCount, QStringLiteral("\u03A9\u20AC\u2192"));
+    QCOMPARE(w.c.Edit1->text(), QStringLiteral("?\u20AC?"));
+    QCOMPARE(w.c.Edit2->text(), QStringLiteral("?"));
+    QCOMPARE(w.c.EditCount->text(), QStringLiteral("?\u20AC?"));
+    QCOMPARE(w.c.LCount->text(), QStringLiteral("3 Zeichen"));
+    // The cursor stays behind what came in.
+    QTest::keyClicks(w.c.Edit1, "x");
+    QCOMPARE(w.c.Edit1->text(), QStringLiteral("?\u20AC?x"));
+    if (route != QLatin1String("typed")) {  // the keys above come one UTF-16 unit each
+      w.c.EditCount->clear();
+      enter(w.c.EditCount, QStringLiteral("\U0001F600"));
+      QCOMPARE(w.c.EditCount->text(), QStringLiteral("?"));
+      QCOMPARE(w.c.LCount->text(), QStringLiteral("1 Zeichen"));
+    }
+    if (route == QLatin1String("Ctrl+V")) {  // into the middle: the cursor right after the one '?'
+      w.c.EditCount->setText(QStringLiteral("[]"));
+      w.c.EditCount->setCursorPosition(1);
+      PasteBy(w.c.EditCount, route, QStringLiteral("\U0001F600"));
+      QTest::keyClicks(w.c.EditCount, "x");
+      QCOMPARE(w.c.EditCount->text(), QStringLiteral("[?x]"));
+    }
+    w.c.MemoIn->setPlainText(QStringLiteral("a?b"));
+    w.window.SpeedButton1Click();
+    QCOMPARE(AreaText(w.c.MemoOut), QStringLiteral("a?\u20AC?x?b\r\n"));
+  }
+
   void longPasteIsNotCut() {
     ShownWindow w;
     ChooseOperation(w.c.CBAuswahl, 4);
