@@ -41,13 +41,16 @@ bool HasPlainText(const QMimeData* mime) {
 }
 
 std::string BytesOf(const QMimeData* mime) {
-  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return own->Bytes();
-  return HasPlainText(mime) ? ToEngineText(mime->text()) : std::string();
+  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return std::string(BeforeNul(own->Bytes()));
+  return HasPlainText(mime) ? ToPastedText(mime->text()) : std::string();
 }
 
 std::size_t TextLengthOf(const QMimeData* mime) {
-  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return own->Bytes().size();
-  return HasPlainText(mime) ? static_cast<std::size_t>(mime->text().size()) : 0;
+  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return BeforeNul(own->Bytes()).size();
+  if (!HasPlainText(mime)) return 0;
+  const QString text = mime->text();
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return static_cast<std::size_t>(nul < 0 ? text.size() : nul);
 }
 
 }  // namespace zeilomat::ui

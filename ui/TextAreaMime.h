@@ -50,7 +50,8 @@ class SelectionMimeData : public QMimeData {
 // Whether the data holds plain text in any form QMimeData::text() reads ("text/plain" or only
 // "text/plain;charset=utf-8", as some programs offer it); a list of URLs alone is no text here.
 bool HasPlainText(const QMimeData* mime);
-// The data's text as area bytes: our own bytes as they are, anyone else's text converted.
+// The data's text as area bytes, up to its first NUL: our own bytes as they are, anyone else's
+// text converted.
 std::string BytesOf(const QMimeData* mime);
 // How many characters a paste of the data would insert, without making the characters of our own.
 std::size_t TextLengthOf(const QMimeData* mime);

@@ -13,6 +13,13 @@ std::string ToEngineText(QStringView text) {
       std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
+std::string_view BeforeNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+std::string ToPastedText(QStringView text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return ToEngineText(nul < 0 ? text : text.left(nul));
+}
+
 QString FromEngineText(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   auto* out = reinterpret_cast<char16_t*>(text.data());

@@ -18,6 +18,11 @@ namespace zeilomat::ui {
 // lone LF and the paragraph separator U+2029 each become CR LF.
 std::string ToEngineText(QStringView text);
 
+// Text that comes whole from elsewhere (a paste, a drop) ends before its first NUL, as a loaded
+// file's text does: saved and loaded again, it is the text it was.
+std::string_view BeforeNul(std::string_view bytes);
+std::string ToPastedText(QStringView text);
+
 // CR LF becomes one line break; every other byte its character.
 QString FromEngineText(std::string_view bytes);
 // Every byte its character, CR LF kept: the text as the clipboard gets it.

@@ -654,6 +654,49 @@ class TextAreaTest : public QObject {
     text->setSelection(0, 0, 4);
     QCOMPARE(s.area->selectedText(), QStringLiteral("eins"));
   }
+
+  // Text that comes in whole ends at its first NUL, as a loaded file does, so that what is saved
+  // loads again as it was.
+  void pastedTextEndsAtItsFirstNul_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("paste from another program") << "Ctrl+V" << QByteArray("Xab");
+    QTest::newRow("paste of an area's own copy") << "own" << QByteArray("Xab");
+    QTest::newRow("drop") << "drop" << QByteArray("abX");
+    QTest::newRow("NUL first") << "Ctrl+V first" << QByteArray("X");
+  }
+
+  void pastedTextEndsAtItsFirstNul() {
+    QFETCH(QString, route);
+    QFETCH(QByteArray, expected);
+    const QString withNul = route.endsWith(QLatin1String("first")) ? QString(QChar(u'\0')) + QStringLiteral("ab")
+                                                                   : QStringLiteral("ab") + QChar(u'\0') + "cd\ne";
+    Shown s;
+    s.area->setPlainText(QStringLiteral("X"));
+    QTest::keyClick(s.area, Qt::Key_End);
+    if (route == QLatin1String("drop")) {
+      QMimeData mime;
+      mime.setText(withNul);
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(s.area->viewport(), &enter);
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(s.area->viewport(), &drop);
+    } else {
+      if (route == QLatin1String("own")) {
+        TextArea source;
+        source.setPlainText(withNul);  // a NUL set by the program stays in its text
+        source.selectAll();
+        source.copy();
+      } else {
+        QGuiApplication::clipboard()->setText(withNul);
+      }
+      QCOMPARE(TextArea::ClipboardTextLength(), static_cast<std::size_t>(expected.size() - 1));
+      QTest::keyClick(s.area, Qt::Key_V, Qt::ControlModifier);
+    }
+    const std::string text = s.area->engineText();
+    QCOMPARE(QByteArray::fromStdString(text), expected);
+    QCOMPARE(zeilomat::TextFromFileBytes(text), text);
+  }
 };
 
 QTEST_MAIN(TextAreaTest)
