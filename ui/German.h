@@ -12,9 +12,8 @@ namespace zeilomat::ui {
 // Installs Qt's German translations once; later calls do nothing. False when none were found.
 bool InstallGermanTranslations();
 
-// The system's description of errno value `error` in German: the C library's own, through a
-// German locale, or where none is installed a short table of the errors that opening, reading
-// and writing files give; the C library's text as the last resort.
+// The system's description of errno value `error` in German, as the command line gives it
+// (GermanErrorText).
 QString GermanErrorDescription(int error);
 
 }  // namespace zeilomat::ui
