@@ -139,15 +139,8 @@ void TFZeilomat::BuildInputBox() {
 void TFZeilomat::BuildOperationBox() {
   // Operation and parameters.
   GB2 = MakeGroupBox(this, "GB2", QStringLiteral(" Bearbeitungsmethode : "), {5, 269, 532, 116});
-  CBAuswahl = new QComboBox(GB2);
-  CBAuswahl->setObjectName(QStringLiteral("CBAuswahl"));
-  CBAuswahl->setGeometry(8, 20, 425, 21);
-  CBAuswahl->setEditable(false);
-  CBAuswahl->setFont(PixelFont(Verdana, 11));
+  CBAuswahl = MakeOperationList(GB2, "CBAuswahl", {8, 20, 425, 21});
   CBAuswahl->setMaxVisibleItems(35);
-  CBAuswahl->setItemDelegate(new PlainRowDelegate(CBAuswahl));
-  CBAuswahl->setCursor(Qt::PointingHandCursor);
-  SetFieldColour(CBAuswahl);
   for (const auto& op : OperationCatalogue) CBAuswahl->addItem(FromEngineText(op.Caption));
   CBlettersize = new QCheckBox(QStringLiteral("a<A?"), GB2);
   CBlettersize->setObjectName(QStringLiteral("CBlettersize"));

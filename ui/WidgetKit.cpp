@@ -3,12 +3,17 @@
 
 #include "ui/WidgetKit.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
@@ -22,6 +27,55 @@ namespace {
 
 const QColor FieldColour(240, 244, 249);
 const QColor TextColour(9, 53, 98);
+
+// The style's group-box frame shades the inside of the box; here the inside keeps the window's
+// colour and a plain line runs where the style's frame would.
+class FlatGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionGroupBox opt;
+    initStyleOption(&opt);
+    QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this);
+    if (!title().isEmpty())
+      frame.setTop(style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this).bottom() + 3);
+    p.setPen(palette().color(QPalette::Window).darker(110));
+    const int l = frame.left(), t = frame.top(), r = frame.right(), b = frame.bottom();
+    p.drawLine(l + 1, t, r - 1, t);
+    p.drawLine(l + 1, b, r - 1, b);
+    p.drawLine(l, t + 1, l, b - 1);
+    p.drawLine(r, t + 1, r, b - 1);
+    opt.subControls &= ~QStyle::SC_GroupBoxFrame;
+    p.drawComplexControl(QStyle::CC_GroupBox, opt);
+  }
+};
+
+// Closed, the list is a field like the one-line fields, flat in the field colour, where the
+// style would draw a shaded button.
+class FlatComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(opt);
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.state |= QStyle::State_Sunken;
+    p.drawPrimitive(QStyle::PE_PanelLineEdit, frame);
+    QStyleOption arrow(opt);
+    arrow.rect = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    p.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  }
+};
 
 }  // namespace
 
@@ -96,7 +150,7 @@ void PlainRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-  auto* box = new QGroupBox(caption, parent);
+  auto* box = new FlatGroupBox(caption, parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(geometry);
   // The boxes lie on one another: nothing of a box beneath may show through.
@@ -104,6 +158,18 @@ QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& captio
   box->setFont(PixelFont(Verdana, 11));
   SetTextColour(box, TextColour);
   return box;
+}
+
+QComboBox* MakeOperationList(QWidget* parent, const char* name, QRect geometry) {
+  auto* list = new FlatComboBox(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setGeometry(geometry);
+  list->setEditable(false);
+  list->setFont(PixelFont(Verdana, 11));
+  list->setItemDelegate(new PlainRowDelegate(list));
+  list->setCursor(Qt::PointingHandCursor);
+  SetFieldColour(list);
+  return list;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {

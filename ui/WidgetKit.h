@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QValidator>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -59,7 +60,10 @@ class PlainRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// The group boxes and the operation list are drawn flat: the window's colour inside a box, the
+// field colour in the closed list, whatever shading the style gives them.
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, QRect geometry);
+QComboBox* MakeOperationList(QWidget* parent, const char* name, QRect geometry);
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at);
 QToolButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& hint, const char* icon,
                         QSize iconSize, const QString& caption = {});

@@ -74,6 +74,19 @@ QImage BoxWithoutArea(QGroupBox* box, QWidget* area) {
   return image;
 }
 
+// The first pixel in area, outside the skipped rectangles, that is not of the colour; empty when
+// there is none.
+QString FirstOtherPixel(const QImage& image, QRect area, const QColor& colour, const QList<QRect>& skip = {}) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (std::any_of(skip.begin(), skip.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
+      const QColor seen = image.pixelColor(x, y);
+      if (seen.rgb() != colour.rgb())
+        return QStringLiteral("%1,%2 is (%3,%4,%5)").arg(x).arg(y).arg(seen.red()).arg(seen.green()).arg(seen.blue());
+    }
+  return {};
+}
+
 }  // namespace
 
 class WindowDetailsTest : public QObject {
@@ -175,6 +188,40 @@ class WindowDetailsTest : public QObject {
     QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
     QTRY_VERIFY(!duringBox.isNull());
     QCOMPARE(duringBox, BoxWithoutArea(w.c.GB3, w.c.MemoOut));
+  }
+
+  // The closed operation list is flat in the field colour; inside its frame every group box is
+  // the window's colour, and the frame still shows.
+  void flatColours() {
+    ShownWindow w;
+    const QColor field(240, 244, 249), background(225, 234, 242);
+    QComboBox* list = w.c.CBAuswahl;
+    const QImage closed = list->grab().toImage();
+    const int captionEnd = list->fontMetrics().horizontalAdvance(list->currentText()) + 16;
+    const QRect plain(captionEnd, 3, list->width() - 28 - captionEnd, list->height() - 6);
+    QVERIFY(plain.width() > 50);
+    QCOMPARE(FirstOtherPixel(closed, plain, field), QString());
+
+    // What differs in a box: a pixel inside that is not the window's, or no frame.
+    auto boxFault = [&](QGroupBox* box) {
+      const QImage image = w.window.grab(box->geometry()).toImage();
+      QList<QRect> children;
+      for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) children << child->geometry().adjusted(-2, -2, 2, 2);
+      const QString inside = FirstOtherPixel(image, box->contentsRect(), background, children);
+      if (!inside.isEmpty()) return box->objectName() + QStringLiteral(": ") + inside;
+      return image.pixelColor(0, box->height() / 2) == background ? box->objectName() + QStringLiteral(": no frame")
+                                                                  : QString();
+    };
+    QCOMPARE(boxFault(w.c.GB1), QString());
+    QCOMPARE(boxFault(w.c.GB2), QString());
+    ChooseOperation(list, 13);
+    w.window.SpeedButton1Click();
+    QCOMPARE(boxFault(w.c.GB3), QString());
+    w.window.SBbackClick();
+    w.window.SpeedButton2Click();
+    w.c.Timer1->stop();
+    QCOMPARE(boxFault(w.c.GBInfo), QString());
   }
 
   void operationListRowsAre13PixelsHigh() {
