@@ -28,8 +28,8 @@ std::string FullPath(const std::string& path) {
 }
 
 void OpenFailed(const std::string& path, int error) {
-  if (path == "-") ReadFailed(path, std::strerror(error));
-  throw FileError(OpenFailedMessage(FullPath(path), std::strerror(error)));
+  if (path == "-") ReadFailed(path, error);
+  throw FileError(OpenFailedMessage(FullPath(path), GermanErrorText(error)));
 }
 
 void ReadFailed(const std::string& path, std::string_view reason) {
@@ -37,11 +37,15 @@ void ReadFailed(const std::string& path, std::string_view reason) {
   throw FileError(what + " kann nicht gelesen werden. " + CleanErrorDescription(reason));
 }
 
+void ReadFailed(const std::string& path, int error) { ReadFailed(path, GermanErrorText(error)); }
+
 void CreateFailed(const std::string& path, int error) {
-  throw FileError(CreateFailedMessage(FullPath(path), std::strerror(error)));
+  throw FileError(CreateFailedMessage(FullPath(path), GermanErrorText(error)));
 }
 
-void WriteFailed() { throw FileError(std::string(MsgStreamWrite)); }
+void WriteFailed(const std::optional<std::string>& path, int error) {
+  throw FileError(WriteFailedMessage(!path || *path == "-" ? std::string() : FullPath(*path), GermanErrorText(error)));
+}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 // What the command-line front end's file access shares: the failure type and its German texts.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,9 +27,13 @@ std::string FullPath(const std::string& path);
 // "Datei <full path> kann nicht gelesen werden. <reason>", or "Standardeingabe kann nicht gelesen
 // werden. <reason>".
 [[noreturn]] void ReadFailed(const std::string& path, std::string_view reason);
+// The same with the system's reason for errno value `error`.
+[[noreturn]] void ReadFailed(const std::string& path, int error);
 
 [[noreturn]] void CreateFailed(const std::string& path, int error);
-[[noreturn]] void WriteFailed();
+// "Stream-Schreibfehler: Datei "<full path>". <reason>"; no path (or "-") is standard output:
+// "Stream-Schreibfehler: Standardausgabe. <reason>".
+[[noreturn]] void WriteFailed(const std::optional<std::string>& path, int error);
 
 // Writes all of data to fd; false with errno set when that fails.
 bool WriteAll(int fd, std::string_view data);

@@ -116,7 +116,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) ReadFailed(path_, std::strerror(errno));
+    if (errno != EINTR) ReadFailed(path_, errno);
   }
 }
 
@@ -128,7 +128,7 @@ bool InputFile::WouldWait() const {
 }
 
 void InputFile::CheckComplete() const {
-  if (cutShort.load()) ReadFailed(path_, "Sie wurde beim Lesen gek\xC3\xBCrzt");
+  if (cutShort.load()) ReadFailed(path_, MsgCutShort);
 }
 
 }  // namespace zeilomat::cli

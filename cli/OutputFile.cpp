@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "cli/CliFiles.h"
+#include "engine/SaveFile.h"
 
 namespace zeilomat::cli {
 
@@ -144,18 +145,15 @@ OutputFile::OutputFile(std::optional<std::string> name, bool allowAnonymous) : p
     RemoveOnEndSignals(tempPath_);
   }
 
-  // A new file gets the usual permissions; a replaced one keeps its own, and its owner where the
-  // system allows.
-  mode_t mode = 0666;
+  // A new file gets the usual permissions; a replaced one gets the old one's in Commit(), after
+  // the last write, which could clear some of them.
   if (exists) {
-    mode = st.st_mode & 07777;
-    [[maybe_unused]] const int given = ::fchown(fd_, st.st_uid, st.st_gid);  // not ours to give: ours then
+    replaced_ = st;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode &= ~mask;
+    (void)::fchmod(fd_, 0666 & ~mask);  // some file systems keep no modes; that is no reason to fail
   }
-  (void)::fchmod(fd_, mode);  // some file systems keep no modes; that is no reason to fail
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -172,7 +170,7 @@ void OutputFile::Discard() {
 }
 
 void OutputFile::Write(std::string_view data) {
-  if (!WriteAll(fd_, data)) WriteFailed();
+  if (!WriteAll(fd_, data)) WriteFailed(path_, errno);
 }
 
 void OutputFile::Commit() {
@@ -180,10 +178,13 @@ void OutputFile::Commit() {
   if (inPlace_) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) WriteFailed();
+    if (::close(fd) != 0) WriteFailed(path_, errno);
     return;
   }
-  if (::fsync(fd_) != 0) WriteFailed();
+  // Mode, owner and group where the system allows (not ours to give: ours then), ACL and extended
+  // attributes, on the disk with the content.
+  if (replaced_) (void)CopyFileAttributes(target_, *replaced_, fd_);
+  if (::fsync(fd_) != 0) WriteFailed(path_, errno);
   const std::string& path = *path_;
   EndSignalsBlocked blocked;
   if (anonymous_) {
@@ -199,7 +200,7 @@ void OutputFile::Commit() {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) WriteFailed();
+  if (::close(fd) != 0) WriteFailed(path_, errno);
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     ::unlink(tempPath_.c_str());

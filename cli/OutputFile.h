@@ -7,6 +7,8 @@
 // interrupted run leaves no temporary file behind: it has no name at all where the file system
 // allows that, and is otherwise removed on SIGINT, SIGTERM and SIGHUP.
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,8 @@ class OutputFile {
   bool inPlace_ = false;    // a device or pipe, written as it is
   bool anonymous_ = false;  // O_TMPFILE: the file gets its name only at the end
   std::string tempPath_;    // the named temporary file otherwise
+  // The target's status, whose attributes the new file gets.
+  std::optional<struct stat> replaced_;
 };
 
 }  // namespace zeilomat::cli

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "TestText.h"
+#include "engine/FileMessages.h"
 #include "engine/Operations.h"
 
 using zeilomat::test::Cp;
@@ -337,13 +340,13 @@ TEST_F(Cli, UnreadableFileNamesItsFullPath) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Datei " + (dir_ / "missing.txt").string() + " kann nicht geöffnet werden. " +
-                       std::strerror(ENOENT) + "\n");
+                       "Datei oder Verzeichnis nicht gefunden\n");
 }
 
 TEST_F(Cli, FolderAsInputIsUnreadable) {
   const RunResult r = Run({"13", dir_.string()});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "Datei " + dir_.string() + " kann nicht geöffnet werden. " + std::strerror(EISDIR) + "\n");
+  EXPECT_EQ(r.err, "Datei " + dir_.string() + " kann nicht geöffnet werden. Ist ein Verzeichnis\n");
 }
 
 TEST_F(Cli, OutputFileReplacedByteExact) {
@@ -379,7 +382,8 @@ TEST_F(Cli, OutputIntoMissingFolder) {
   const fs::path out = dir_ / "nope" / "out.txt";
   const RunResult r = Run({"13", "-o", out.string()}, "a");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "Datei \"" + out.string() + "\" kann nicht erstellt werden. " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(r.err,
+            "Datei \"" + out.string() + "\" kann nicht erstellt werden. Datei oder Verzeichnis nicht gefunden\n");
   EXPECT_TRUE(FilesInDir().empty());
 }
 
@@ -423,7 +427,7 @@ TEST_F(Cli, OutputToFullDeviceFails) {
   fs::create_symlink("/dev/full", dir_ / "full");
   const RunResult r = Run({"13", "-o", (dir_ / "full").string()}, "a");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "Stream-Schreibfehler\n");
+  EXPECT_EQ(r.err, "Stream-Schreibfehler: Datei \"/dev/full\". Auf dem Gerät ist kein Speicherplatz mehr verfügbar\n");
   EXPECT_TRUE(fs::is_symlink(dir_ / "full"));
   EXPECT_EQ(FilesInDir(), std::set<std::string>{"full"});
 }
@@ -434,7 +438,7 @@ TEST_F(Cli, StdoutWriteFailure) {
   options.stdoutPath = "/dev/full";
   const RunResult r = RunWith({"13"}, options);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "Stream-Schreibfehler\n");
+  EXPECT_EQ(r.err, "Stream-Schreibfehler: Standardausgabe. Auf dem Gerät ist kein Speicherplatz mehr verfügbar\n");
 }
 
 TEST_F(Cli, HelpVersionAndList) {
@@ -489,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptRow{"RefusedFilterText", {"18"}, "in.txt", RLIM_INFINITY, 1, FilterTextMissingText},
                     KeptRow{"RefusedSilently", {"17"}, "in.txt", RLIM_INFINITY, 1, SilentRefusalText},
                     KeptRow{"InputUnreadable", {"13"}, "missing.txt", RLIM_INFINITY, 2, "kann nicht geöffnet werden"},
-                    KeptRow{"WriteFailsPartWay", {"13"}, "in.txt", 4096, 2, "Stream-Schreibfehler\n"},
+                    KeptRow{"WriteFailsPartWay", {"13"}, "in.txt", 4096, 2, "Stream-Schreibfehler: Datei \""},
                     KeptRow{"UsageError", {"13", "-1", "→"}, "in.txt", RLIM_INFINITY, 2, "--text1"}),
     RowName{});
 
@@ -569,7 +573,8 @@ TEST_P(BadStdinTest, IsNamedAsStandardInput) {
   const RunResult r = RunWith({"13"}, options);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Standardeingabe kann nicht gelesen werden. " + std::string(std::strerror(GetParam().error)) + "\n");
+  EXPECT_EQ(r.err, "Standardeingabe kann nicht gelesen werden. " +
+                       std::string(zeilomat::GermanErrorTableText(GetParam().error)) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadStdinTest,
@@ -633,7 +638,7 @@ TEST_F(Cli, WriteProtectedTargetIsRefused) {
   fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const RunResult r = Run({"13", "-o", out.string()}, "a");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "Datei \"" + out.string() + "\" kann nicht erstellt werden. " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(r.err, "Datei \"" + out.string() + "\" kann nicht erstellt werden. Keine Berechtigung\n");
   EXPECT_EQ(ReadFile(out), "old");
   EXPECT_EQ(FilesInDir(), std::set<std::string>{"out.txt"});
 }
@@ -645,7 +650,8 @@ TEST_F(Cli, DanglingOrLoopingLinkIsRefused) {
   for (const auto& [name, error] : {std::pair{"dangling", ENOENT}, std::pair{"loop-a", ELOOP}}) {
     const RunResult r = Run({"13", "-o", (dir_ / name).string()}, "a");
     EXPECT_EQ(r.exitCode, 2) << name;
-    EXPECT_NE(r.err.find("kann nicht erstellt werden. " + std::string(std::strerror(error))), std::string::npos)
+    EXPECT_NE(r.err.find("kann nicht erstellt werden. " + std::string(zeilomat::GermanErrorTableText(error))),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
   }
@@ -690,6 +696,133 @@ TEST_F(Cli, ClosedStdoutEndsQuietly) {
   const RunResult r = RunWith({"12", "-1", ". ", (dir_ / "in.txt").string()}, options);
   EXPECT_TRUE(r.exitCode == -SIGPIPE || r.exitCode == 0) << r.exitCode;
   EXPECT_EQ(r.err, "");
+}
+
+// ---- What a replaced file keeps ---------------------------------------------------------------
+
+// The value of an extended attribute, or nothing.
+std::optional<std::string> Xattr(const fs::path& path, const char* name) {
+  std::string value(65536, '\0');
+  const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+  if (n < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(n));
+  return value;
+}
+
+bool HasProgram(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(Cli, ReplacedOutputKeepsItsModes) {
+  const fs::path out = dir_ / "out.txt";
+  // The temporary file starts as 0600; each of these differs from it.
+  for (const mode_t mode : {0644, 0664, 0755, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    WriteFile(out, "old");
+    ASSERT_EQ(chmod(out.c_str(), mode), 0);
+    const RunResult r = Run({"13", "-o", out.string()}, "x");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), "X\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+// The ACL is an extended attribute too (system.posix_acl_access); both must reach the new file.
+TEST_F(Cli, ReplacedOutputKeepsItsExtendedAttributesAndAcl) {
+  const fs::path out = dir_ / "out.txt";
+  WriteFile(out, "old");
+  if (setxattr(out.c_str(), "user.zeilomat", "Wert", 4, 0) != 0)
+    GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+  if (!HasProgram("setfacl")) GTEST_SKIP() << "setfacl is not installed (package acl)";
+  ASSERT_EQ(std::system(("setfacl -m u:nobody:rw,g:nogroup:r " + out.string()).c_str()), 0);
+  const auto acl = Xattr(out, "system.posix_acl_access");
+  ASSERT_TRUE(acl);
+  struct stat before {};
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+
+  const RunResult r = Run({"13", "-o", out.string()}, "x");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(out), "X\r\n");
+  EXPECT_EQ(Xattr(out, "user.zeilomat"), "Wert");
+  EXPECT_EQ(Xattr(out, "system.posix_acl_access"), acl);
+  struct stat after {};
+  ASSERT_EQ(stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+}
+
+TEST_F(Cli, WriteErrorNamesTheFileAndTheReason) {
+  const fs::path out = dir_ / "out.txt";
+  RunOptions options;
+  options.input = ManyLines(20000);
+  options.limits = {{RLIMIT_FSIZE, 4096}};
+  const RunResult r = RunWith({"13", "-o", out.string()}, options);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "Stream-Schreibfehler: Datei \"" + out.string() + "\". Die Datei ist zu groß\n");
+}
+
+// The temporary file gets its name only once all of it is on the disk: a crash before then leaves
+// the old file and no half-written one beside it. Watched through strace, the calls in order.
+TEST_F(Cli, TemporaryFileIsNamedOnlyAfterItIsSynced) {
+  if (!HasProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot trace here";
+  const fs::path out = dir_ / "out.txt", log = root_ / "io" / "trace";
+  WriteFile(out, "old");
+  WriteFile(dir_ / "in.txt", ManyLines(200000));  // several parts, several writes
+  const std::string command = "strace -f -qq -o " + log.string() +
+                              " -e trace=openat,write,pwrite64,fsync,fdatasync,linkat,rename,renameat,renameat2 " +
+                              cli_ + " 13 -o " + out.string() + " " + (dir_ / "in.txt").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(SameText(ReadFile(out), Run({"13", (dir_ / "in.txt").string()}).out));
+
+  std::ifstream in(log);
+  // Each call in the order it began; a call that another thread's interrupted is put together.
+  std::vector<std::string> calls;
+  std::map<std::string, std::size_t> unfinished;  // by thread
+  for (std::string line; std::getline(in, line);) {
+    const std::string thread = line.substr(0, line.find(' '));
+    std::string call = line.substr(std::min(line.find_first_not_of(' ', thread.size()), line.size()));
+    if (call.starts_with("<... ")) {
+      const auto begun = unfinished.find(thread);
+      if (begun == unfinished.end()) continue;
+      calls[begun->second] += call.substr(call.find("resumed>") + 8);
+      unfinished.erase(begun);
+      continue;
+    }
+    if (const std::string cut = " <unfinished ...>"; call.ends_with(cut)) {
+      call.resize(call.size() - cut.size());
+      unfinished[thread] = calls.size();
+    }
+    calls.push_back(call);
+  }
+  std::string fd;  // the temporary file's descriptor
+  for (const std::string& call : calls)
+    if (call.starts_with("openat(") && call.find("O_TMPFILE") != std::string::npos)
+      fd = call.substr(call.rfind("= ") + 2);
+  ASSERT_FALSE(fd.empty()) << "no anonymous temporary file was opened";
+  const auto first = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].starts_with(prefix)) return i;
+    return calls.size();
+  };
+  const std::size_t synced = first("fsync(" + fd + ")");
+  const std::size_t named = first("linkat(AT_FDCWD, \"/proc/self/fd/" + fd + "\"");
+  std::size_t renamed = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].starts_with("rename") && calls[i].find(out.string()) != std::string::npos) renamed = i;
+  ASSERT_LT(synced, calls.size()) << "the temporary file was never synced";
+  ASSERT_LT(named, calls.size()) << "the temporary file was never named";
+  EXPECT_LT(synced, named) << "named before it was on the disk";
+  EXPECT_LT(named, renamed);
+  std::size_t writes = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (!calls[i].starts_with("write(" + fd + ",") && !calls[i].starts_with("pwrite64(" + fd + ",")) continue;
+    ++writes;
+    EXPECT_LT(i, synced) << "written after the sync: " << calls[i].substr(0, 60);
+  }
+  EXPECT_GT(writes, 1u);
 }
 
 }  // namespace

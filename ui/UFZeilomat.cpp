@@ -83,6 +83,9 @@ const InfoSchedule& Schedule() {
 
 const QString TimerFinished = QStringLiteral("_");
 
+// A box's caption as a name: without its blanks and colon.
+QString BoxName(const QGroupBox* box) { return box->title().remove(QLatin1Char(':')).trimmed(); }
+
 }  // namespace
 
 TFZeilomat::TFZeilomat(QWidget* parent) : QWidget(parent) {
@@ -134,6 +137,9 @@ void TFZeilomat::BuildInputBox() {
       MakeButton(GB1, "SpeedButton5", {424, 216, 23, 24},
                  QStringLiteral("Zu zählende Zeichen aus der Zwischenablage einfügen"), "count-paste.svg", {21, 21});
   LCount = MakeLabel(GB1, "LCount", QStringLiteral("0 Zeichen"), {456, 222});
+  // A screen reader names a field after its label, and the area after its box.
+  Label3->setBuddy(EditCount);
+  MemoIn->setAccessibleName(BoxName(GB1));
 }
 
 void TFZeilomat::BuildOperationBox() {
@@ -166,6 +172,9 @@ void TFZeilomat::BuildOperationBox() {
   Edit2 = MakeLineEdit(GB2, "Edit2", {264, 82, 161, 21});
   Edit2->setEnabled(false);
   Edit2->hide();
+  // The names follow the labels' texts as the operation changes them.
+  Lab1->setBuddy(Edit1);
+  Lab2->setBuddy(Edit2);
 }
 
 void TFZeilomat::BuildOutputBox() {
@@ -181,6 +190,7 @@ void TFZeilomat::BuildOutputBox() {
   Label2->setEnabled(false);
   SBback =
       MakeButton(GB3, "SBback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"), "back.svg", {20, 16});
+  MemoOut->setAccessibleName(BoxName(GB3));
   GB3->setEnabled(false);
   GB3->hide();
 }

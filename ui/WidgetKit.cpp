@@ -196,6 +196,8 @@ QToolButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   } else {
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Without a caption a screen reader would name the button after its group box.
+    b->setAccessibleName(hint);
   }
   return b;
 }

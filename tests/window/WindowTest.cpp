@@ -3,6 +3,7 @@
 
 // The window as a user meets it: layout, first state, views, the run and the parameter panel.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -69,6 +70,7 @@ class WindowTest : public QObject {
   void lineModel_data();
   void lineModel();
   void everyByteSurvivesPasteRunAndCopy();
+  void accessibleNames();
 };
 
 void WindowTest::layout_data() {
@@ -403,6 +405,30 @@ void WindowTest::everyByteSurvivesPasteRunAndCopy() {
   w.window.SpeedButton1Click();
   w.window.SBbackClick();
   QCOMPARE(zeilomat::ui::ToEngineText(QGuiApplication::clipboard()->text()), bytes + "end\r\n");
+}
+
+// What a screen reader announces: a picture button's hint, a field's label as it reads now, an
+// area's box.
+void WindowTest::accessibleNames() {
+  ShownWindow w;
+  auto name = [](QWidget* widget) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    return a ? a->text(QAccessible::Name) : QStringLiteral("no interface");
+  };
+  for (const char* id :
+       {"SpeedButton1", "SpeedButton2", "SpeedButton5", "SpeedButton6", "SBback", "SBInfoback", "SBHP", "SBMail"}) {
+    auto* button = Control<QToolButton>(w.window, id);
+    QCOMPARE(name(button), button->toolTip());
+  }
+  QCOMPARE(name(w.c.SpeedButton3), QStringLiteral("from file"));
+  QCOMPARE(name(w.c.EditCount), QStringLiteral("#Zeichen:"));
+  QCOMPARE(name(w.c.MemoIn), QStringLiteral("Texteingabe"));
+  QCOMPARE(name(w.c.MemoOut), QStringLiteral("Textausgabe"));
+  for (int operation : {6, 2}) {
+    ChooseOperation(w.c.CBAuswahl, operation);
+    QCOMPARE(name(w.c.Edit1), Caption(OperationCatalogue[static_cast<std::size_t>(operation)].Label1));
+    QCOMPARE(name(w.c.Edit2), Caption(OperationCatalogue[static_cast<std::size_t>(operation)].Label2));
+  }
 }
 
 QTEST_MAIN(WindowTest)
