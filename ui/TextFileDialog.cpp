@@ -6,22 +6,64 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIcon>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 
 namespace zeilomat::ui {
 
 namespace {
 
 const QString StarDotStar = QStringLiteral("*.*");
+
+// The file system model's columns.
+constexpr int SizeColumn = 1, TypeColumn = 2, DateColumn = 3;
+
+// A column is fitted to the texts of at most this many entries: a folder of a million files must
+// not stall the dialog, and the texts beyond are of the same few widths.
+constexpr int MeasuredRows = 5000;
+
+// The rest of the dialog speaks German (Qt's translations); its numbers and dates do too, whatever
+// the process locale.
+const QLocale& German() {
+  static const QLocale german(QLocale::German, QLocale::Germany);
+  return german;
+}
+
+// The list's texts in German. A FIFO, socket or device has no byte count (Qt shows "-1 bytes"),
+// and neither has a folder.
+class GermanColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != SizeColumn && index.column() != DateColumn))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == SizeColumn)
+      return files->fileInfo(source).isFile() ? German().formattedDataSize(files->size(source)) : QString();
+    const QDateTime modified = files->lastModified(source);
+    return modified.isValid() ? German().toString(modified, QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+  }
+};
 
 // Type and icon from the name and the kind of entry alone. Qt's own provider asks QMimeDatabase,
 // which reads the first bytes of any file whose name it cannot place; /proc/kmsg and the like
@@ -67,10 +109,37 @@ QStringList Patterns(const QString& filter) {
   return patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// A name as typed into the name field, resolved as the dialog resolves it.
+// A path typed into the name field, read as a file manager's location bar reads it.
 QString TypedPath(const QString& typed, const QDir& directory) {
-  if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))) return QDir::homePath() + typed.mid(1);
-  return directory.absoluteFilePath(typed);
+  const bool home = typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"));
+  QString path = QDir::cleanPath(home ? QDir::homePath() + typed.mid(1) : directory.absoluteFilePath(typed));
+  // cleanPath keeps "/.." at the root, where the system reads it as "/".
+  while (path.startsWith(QLatin1String("/..")) && (path.size() == 3 || path.at(3) == QLatin1Char('/')))
+    path.remove(0, 3);
+  return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+// "sub/", "..", "~": a folder by the text's form, so never a file's name.
+bool NamesFolder(const QString& typed) {
+  for (const char* folder : {"~", ".", ".."})
+    if (typed == QLatin1String(folder)) return true;
+  return typed.endsWith(QLatin1Char('/')) || typed.endsWith(QLatin1String("/.")) ||
+         typed.endsWith(QLatin1String("/.."));
+}
+
+// The default extension completes a name typed without one: "noext" is "noext.txt" where that
+// file exists, "noext" only where it alone exists, and a new name gets the extension.
+QString WithDefaultSuffix(const QString& path, const QString& suffix) {
+  if (suffix.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.'))) return path;
+  const QString suffixed = path + QLatin1Char('.') + suffix;
+  const QFileInfo withSuffix(suffixed);
+  if (withSuffix.exists() && !withSuffix.isDir()) return suffixed;
+  return QFileInfo::exists(path) ? path : suffixed;
+}
+
+void HideCompletionLists(QObject* dialog) {
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (QAbstractItemView* popup = completer->popup()) popup->hide();
 }
 
 }  // namespace
@@ -86,6 +155,28 @@ TextFileDialog::TextFileDialog(QWidget* parent, const QString& caption, const QS
   if (!model_) model_ = findChild<QFileSystemModel*>();
   nameEdit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   listView_ = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  detailView_ = findChild<QTreeView*>(QStringLiteral("treeView"));
+
+  auto* columns = new GermanColumns(this);
+  setProxyModel(columns);
+  // The name completion keeps the file system model itself: only on that does it complete again
+  // when a folder it looked into has been read.
+  if (nameEdit_ && nameEdit_->completer() && model_) nameEdit_->completer()->setModel(model_);
+  // After setProxyModel: it gives the views a new selection model.
+  if (listView_ && listView_->selectionModel())
+    connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TextFileDialog::keepOnePicked);
+  // Qt sizes the columns once, for English texts ("mp3Folder", "10/29/81 02:02PM"); they follow
+  // the texts shown instead, measured once the model's thread has filled a batch in.
+  fitLater_ = new QTimer(this);
+  fitLater_->setSingleShot(true);
+  fitLater_->setInterval(50);
+  connect(fitLater_, &QTimer::timeout, this, &TextFileDialog::fitColumns);
+  const auto fit = [this] { fitLater_->start(); };
+  connect(columns, &QAbstractItemModel::rowsInserted, this, fit);
+  connect(columns, &QAbstractItemModel::dataChanged, this, fit);
+  connect(columns, &QAbstractItemModel::layoutChanged, this, fit);
+  connect(columns, &QAbstractItemModel::modelReset, this, fit);
+  if (model_) connect(model_, &QFileSystemModel::rootPathChanged, this, fit);
 
   connect(this, &QFileDialog::filterSelected, this, &TextFileDialog::filterChosen);
   if (nameEdit_) {
@@ -96,21 +187,103 @@ TextFileDialog::TextFileDialog(QWidget* parent, const QString& caption, const QS
   }
 }
 
+// Qt reads parts of the name field against the process's working folder ("sub/" gets the suffix:
+// "sub/.txt"), leaves a folder's name in the field once it has entered it, and gives every name
+// without a dot the default suffix. So the path is decided here, and Qt gets only the final one.
 void TextFileDialog::accept() {
-  const QString suffix = defaultSuffix();
   const QString typed = nameEdit_ ? nameEdit_->text() : QString();
-  // Qt appends the default suffix to every name without a dot, even to one that exists as typed,
-  // and selects the suffixed name in the list while the user types. For such a name the suffix
-  // stays set aside until the dialog is shown again: the owner reads selectedFiles() after exec().
-  const bool asTyped = !suffix.isEmpty() && !typed.isEmpty() && !typed.contains(QLatin1Char('"')) &&
-                       QFileInfo::exists(TypedPath(typed, directory()));
-  if (asTyped) {
-    heldSuffix_ = suffix;
+  if (typed.isEmpty()) return QFileDialog::accept();  // Qt's answer to an entry chosen in the list
+
+  QString path;
+  // An entry picked in the list is meant as it is ("noext", not "noext.txt"); while the user
+  // types, Qt selects the entry of the suffixed name, which then differs from the text.
+  if (listView_ && listView_->selectionModel()) {
+    const QModelIndexList picked = listView_->selectionModel()->selectedRows();
+    if (picked.size() == 1 && picked.first().data().toString() == typed)
+      path = picked.first().data(QFileSystemModel::FilePathRole).toString();
+  }
+  if (path.isEmpty()) {
+    path = TypedPath(typed, directory());
+    if (!QFileInfo(path).isDir() && NamesFolder(typed))
+      return refuse(
+          QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(typed));
+    if (!QFileInfo(path).isDir()) path = WithDefaultSuffix(path, defaultSuffix());
+  }
+  if (QFileInfo(path).isDir()) return enterFolder(path);
+  if ((fileMode() == ExistingFile || fileMode() == ExistingFiles) && !QFileInfo::exists(path))
+    return refuse(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(typed));
+  // Qt reads a quote in the name field as the start of a list of names: a"b would become b.
+  if (path.contains(QLatin1Char('"')))
+    return refuse(
+        QStringLiteral("%1\nEin Dateiname mit Anführungszeichen (\") kann hier nicht gewählt werden.").arg(typed));
+  choose(path);
+}
+
+// Picking "noext" in the list puts its name into the name field, and for that text Qt selects
+// "noext.txt" too, the name with the default suffix: the field then reads "noext" "noext.txt".
+// Without the suffix, Qt's reading of the field finds the picked entry alone.
+void TextFileDialog::keepOnePicked() {
+  if (keepingPick_ || !nameEdit_ || nameEdit_->hasFocus() || fileMode() == ExistingFiles) return;
+  QItemSelectionModel* selection = listView_->selectionModel();
+  if (selection->selectedRows().size() < 2 || !selection->currentIndex().isValid()) return;
+  keepingPick_ = true;
+  const QString suffix = defaultSuffix();
+  setDefaultSuffix(QString());
+  selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  setDefaultSuffix(suffix);
+  keepingPick_ = false;
+}
+
+void TextFileDialog::enterFolder(const QString& path) {
+  setDirectory(path);
+  if (nameEdit_) nameEdit_->clear();
+  HideCompletionLists(this);
+}
+
+void TextFileDialog::refuse(const QString& message) {
+  HideCompletionLists(this);
+  QMessageBox::warning(this, windowTitle(), message);
+}
+
+void TextFileDialog::choose(const QString& path) {
+  // Qt reads the name field once more, now and when the owner asks selectedFiles() after exec(),
+  // and would give "README" the default suffix again: it stays set aside until the next showing.
+  if (!defaultSuffix().isEmpty()) {
+    heldSuffix_ = defaultSuffix();
     setDefaultSuffix(QString());
-    if (listView_ && listView_->selectionModel()) listView_->selectionModel()->clear();
+  }
+  if (listView_ && listView_->selectionModel()) listView_->selectionModel()->clear();
+  {
+    const QSignalBlocker quiet(nameEdit_);  // Qt would select list entries for the new text
+    nameEdit_->setText(path);
   }
   QFileDialog::accept();
-  if (asTyped && isVisible()) restoreSuffix();  // not taken: a folder was entered or a box said no
+  if (isVisible()) restoreSuffix();  // Qt refused it: a name too long for the file system
+}
+
+void TextFileDialog::fitColumns() {
+  if (!detailView_ || !detailView_->model()) return;
+  QHeaderView* header = detailView_->header();
+  const QAbstractItemModel* model = detailView_->model();
+  const QModelIndex root = detailView_->rootIndex();
+  // In a new folder the columns start afresh; within one they only widen, so that neither a text
+  // filled in late nor a column the user widened makes them jump back.
+  const QString folder = directory().absolutePath();
+  const bool fresh = folder != fittedFolder_;
+  fittedFolder_ = folder;
+  QStyleOptionViewItem option;
+  option.initFrom(detailView_);
+  option.widget = detailView_;
+  const int rows = std::min(model->rowCount(root), MeasuredRows);
+  for (const int column : {SizeColumn, TypeColumn, DateColumn}) {
+    int width = header->sectionSizeHint(column);
+    for (int row = 0; row < rows; ++row) {
+      const QModelIndex index = model->index(row, column, root);
+      if (QAbstractItemDelegate* delegate = detailView_->itemDelegateForIndex(index))
+        width = std::max(width, delegate->sizeHint(option, index).width());
+    }
+    header->resizeSection(column, fresh ? width : std::max(width, header->sectionSize(column)));
+  }
 }
 
 void TextFileDialog::restoreSuffix() {
@@ -142,14 +315,14 @@ void TextFileDialog::listEveryFileForStarDotStar() {
 void TextFileDialog::showEvent(QShowEvent* event) {
   restoreSuffix();
   listEveryFileForStarDotStar();  // the filter may have been selected while the dialog was closed
+  fitLater_->start();
   QFileDialog::showEvent(event);
 }
 
 void TextFileDialog::hideEvent(QHideEvent* event) {
   // Enter in the name field's completion list can close the dialog and leave the list open, over
   // the window, where it swallows the next click.
-  for (QCompleter* completer : findChildren<QCompleter*>())
-    if (QAbstractItemView* popup = completer->popup()) popup->hide();
+  HideCompletionLists(this);
   QFileDialog::hideEvent(event);
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 // The window's file dialogs: Qt's own widget dialog, never the desktop's, mended where it fails a
 // user. No name completion list outlives the dialog, no file in a folder is opened to show it (a
-// /proc file or a FIFO cannot block the program), "*.*" lists every file as it does on Windows, and
-// a typed name that exists is taken as typed, the default suffix only completing a new name.
+// /proc file or a FIFO cannot block the program), "*.*" lists every file as it does on Windows.
+// The name field reads paths as a file manager's location bar does ("..", "sub/", "~/x", absolute
+// paths), and the list shows sizes and dates in German whatever the process locale, in columns
+// as wide as their texts.
 
 #include <QFileDialog>
 #include <QString>
@@ -13,6 +15,8 @@
 class QAbstractItemView;
 class QFileSystemModel;
 class QLineEdit;
+class QTimer;
+class QTreeView;
 
 namespace zeilomat::ui {
 
@@ -34,11 +38,20 @@ class TextFileDialog : public QFileDialog {
   void filterChosen();
   void listEveryFileForStarDotStar();
   void restoreSuffix();
+  void enterFolder(const QString& path);
+  void choose(const QString& path);
+  void refuse(const QString& message);
+  void fitColumns();
+  void keepOnePicked();
 
   QFileSystemModel* model_ = nullptr;
   QLineEdit* nameEdit_ = nullptr;
   QAbstractItemView* listView_ = nullptr;
-  QString heldSuffix_;  // the default suffix, set aside after a name was accepted as typed
+  QTreeView* detailView_ = nullptr;
+  QTimer* fitLater_ = nullptr;
+  QString fittedFolder_;  // the folder the detail columns were last fitted to
+  bool keepingPick_ = false;
+  QString heldSuffix_;  // the default suffix, set aside while the chosen path is handed to Qt
   QString namePrevious_, nameNow_;
 };
 

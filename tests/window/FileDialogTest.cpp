@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 // The window's two file dialogs: what they are set to, and where they differ from Qt's own dialog
-// (special files, "*.*", typed names of existing files, the completion list).
+// (special files, "*.*", typed names and paths, the completion list, the detail view's columns).
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -13,13 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <memory>
 
 #include "WindowTestSupport.h"
+#include "ui/German.h"
 #include "ui/TextFileDialog.h"
 
 using zeilomat::ui::TextFileDialog;
@@ -128,6 +132,14 @@ class FileDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Qt's German texts, as the window installs them, so that the dialogs' own words are the user's.
+  // Qt keeps a dialog's column widths in the user's settings and starts the next dialog with
+  // them: each run starts from settings of its own.
+  void initTestCase() {
+    QVERIFY(settings_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_.path()));
+    zeilomat::ui::InstallGermanTranslations();
+  }
   void windowDialogs_data();
   void windowDialogs();
   void specialFilesAreListedNotOpened();
@@ -139,6 +151,14 @@ class FileDialogTest : public QObject {
   void typedName();
   void noCompletionListAfterEnter_data();
   void noCompletionListAfterEnter();
+  void typedPaths_data();
+  void typedPaths();
+  void listPickTakenAsIs_data();
+  void listPickTakenAsIs();
+  void listColumns();
+
+ private:
+  QTemporaryDir settings_;
 };
 
 void FileDialogTest::windowDialogs_data() {
@@ -260,8 +280,9 @@ void FileDialogTest::typedName_data() {
   QTest::addColumn<QStringList>("selected");
   QTest::newRow("open README") << false << QStringList{"README", "a.txt"} << QStringList{"README"}
                                << QStringList{"README"};
+  // Typed without an extension, the name gets the default one where that file exists.
   QTest::newRow("open README beside README.txt")
-      << false << QStringList{"README", "README.txt"} << QStringList{"README"} << QStringList{"README"};
+      << false << QStringList{"README", "README.txt"} << QStringList{"README"} << QStringList{"README.txt"};
   QTest::newRow("save neu") << true << QStringList{"README"} << QStringList{"neu"} << QStringList{"neu.txt"};
   QTest::newRow("save README, then neu") << true << QStringList{"README"} << QStringList{"README", "neu"}
                                          << QStringList{"README", "neu.txt"};
@@ -318,6 +339,192 @@ void FileDialogTest::noCompletionListAfterEnter() {
   QVERIFY(!popups.isEmpty());
   QVERIFY(!popups.first()->isVisible());
   QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+void FileDialogTest::typedPaths_data() {
+  QTest::addColumn<bool>("save");
+  QTest::addColumn<QStringList>("typed");  // each followed by Return; %base% is the fixture's folder
+  QTest::addColumn<QString>("folder");     // shown after the last Return, if the dialog is still open
+  QTest::addColumn<QString>("chosen");     // the file the dialog ended with, empty if it stayed open
+  QTest::addColumn<bool>("box");           // a message came for the last Return
+  const bool open = false, save = true;
+  struct Row {
+    const char* name;
+    bool save;
+    QStringList typed;
+    const char *folder, *chosen;
+    bool box;
+  };
+  const Row rows[] = {
+      {"open ..", open, {".."}, "", "", false},
+      {"open .., then a name", open, {"..", "oben.txt"}, "", "oben.txt", false},
+      {"open sub/", open, {"sub/"}, "start/sub", "", false},
+      {"open a folder's name", open, {"sub"}, "start/sub", "", false},
+      {"open sub/, then a name", open, {"sub/", "innen"}, "", "start/sub/innen.txt", false},
+      {"open files/a.txt", open, {"files/a.txt"}, "", "start/files/a.txt", false},
+      {"open sub/../files/a", open, {"sub/../files/a"}, "", "start/files/a.txt", false},
+      {"open ~", open, {"~"}, "home", "", false},
+      {"open ~/x", open, {"~/x"}, "", "home/x.txt", false},
+      {"open ~/x.txt", open, {"~/x.txt"}, "", "home/x.txt", false},
+      {"open an absolute folder", open, {"%base%/"}, "", "", false},
+      {"open an absolute name", open, {"%base%/oben"}, "", "oben.txt", false},
+      {"open .. above the root", open, {"/../.."}, "/", "", false},
+      {"open noext beside noext.txt", open, {"noext"}, "", "start/noext.txt", false},
+      {"open README, no README.txt", open, {"README"}, "", "start/README", false},
+      {"open a missing name", open, {"fehlt"}, "start", "", true},
+      {"open a missing folder", open, {"fehlt/"}, "start", "", true},
+      {"open a file as folder", open, {"README/"}, "start", "", true},
+      {"save ..", save, {".."}, "", "", false},
+      {"save sub/", save, {"sub/"}, "start/sub", "", false},
+      {"save a folder's name", save, {"files"}, "start/files", "", false},
+      {"save sub/neu", save, {"sub/neu"}, "", "start/sub/neu.txt", false},
+      {"save .., then a name", save, {"..", "neu"}, "", "neu.txt", false},
+      {"save ~/neu", save, {"~/neu"}, "", "home/neu.txt", false},
+      {"save ~/, then a name", save, {"~/", "neu.dat"}, "", "home/neu.dat", false},
+      {"save noext beside noext.txt", save, {"noext"}, "", "start/noext.txt", false},
+      {"save README, no README.txt", save, {"README"}, "", "start/README", false},
+      {"save a missing folder", save, {"fehlt/"}, "start", "", true},
+      // Qt reads a quote as the start of a list of names and would save "b.txt" for a"b.
+      {"save a name with a quote", save, {"a\"b"}, "start", "", true},
+  };
+  for (const Row& row : rows)
+    QTest::newRow(row.name) << row.save << row.typed << QString::fromUtf8(row.folder) << QString::fromUtf8(row.chosen)
+                            << row.box;
+}
+
+// Typed paths work as in a file manager's location bar; only a file (or a new name) ends the dialog.
+void FileDialogTest::typedPaths() {
+  QFETCH(bool, save);
+  QFETCH(QStringList, typed);
+  QFETCH(QString, folder);
+  QFETCH(QString, chosen);
+  QFETCH(bool, box);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QDir base(dir.path());
+  for (const char* sub : {"start/sub", "start/files", "home"}) QVERIFY(base.mkpath(sub));
+  for (const char* file : {"oben.txt", "start/sub/innen.txt", "start/files/a.txt", "start/noext", "start/noext.txt",
+                           "start/README", "home/x.txt"})
+    QVERIFY(WriteFile(base.filePath(file), "x"));
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(base.filePath("home")));
+  auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+
+  auto dialog = MakeDialog(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen, base.filePath("start"));
+  QString shown, field, boxText;
+  bool stayedOpen = false;
+  const int result = Run(dialog.get(), [&](QFileDialog* open) {
+    for (QString input : typed) {
+      if (!open->isVisible()) break;
+      TypeAndEnter(open, input.replace(QStringLiteral("%base%"), base.path()), &boxText);
+    }
+    stayedOpen = open->isVisible();
+    shown = open->directory().absolutePath();
+    field = NameField(open)->text();
+  });
+  QCOMPARE(!boxText.isEmpty(), box);
+  if (chosen.isEmpty()) {
+    QVERIFY2(stayedOpen, qPrintable(dialog->selectedFiles().join(", ")));
+    QCOMPARE(shown, QDir::cleanPath(base.filePath(folder)));
+    // A folder entered leaves the field empty for the next name; a refused text stays to be mended.
+    QCOMPARE(field, box ? typed.last() : QString());
+  } else {
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(dialog->selectedFiles(), QStringList(base.filePath(chosen)));
+  }
+}
+
+// An entry picked in the list with the keys is taken as it is, with no extension added.
+void FileDialogTest::listPickTakenAsIs_data() {
+  QTest::addColumn<bool>("save");
+  QTest::addColumn<int>("viewMode");
+  QTest::newRow("open, list") << false << int(QFileDialog::List);
+  QTest::newRow("save, details") << true << int(QFileDialog::Detail);
+}
+
+void FileDialogTest::listPickTakenAsIs() {
+  QFETCH(bool, save);
+  QFETCH(int, viewMode);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QVERIFY(WriteFile(dir.filePath("noext"), "x"));
+  QVERIFY(WriteFile(dir.filePath("noext.txt"), "x"));
+  auto dialog = MakeDialog(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen, dir.path());
+  dialog->selectNameFilter(AllFiles);
+  dialog->setViewMode(QFileDialog::ViewMode(viewMode));
+  const int result = Run(dialog.get(), [&](QFileDialog* open) {
+    QAbstractItemView* view = nullptr;
+    if (viewMode == QFileDialog::List)
+      view = open->findChild<QListView*>(QStringLiteral("listView"));
+    else
+      view = open->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(view && view->isVisible());
+    QTRY_COMPARE(Listed(open), QStringLiteral("noext, noext.txt"));
+    // With the focus in the list, Qt copies the picked name into the name field.
+    open->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(open));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Home);  // "noext", before "noext.txt"
+    QCOMPARE(NameField(open)->text(), QStringLiteral("noext"));
+    QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("noext"));
+    QTest::keyClick(view, Qt::Key_Return);
+  });
+  QCOMPARE(result, int(QDialog::Accepted));
+  QCOMPARE(dialog->selectedFiles(), QStringList(dir.filePath("noext")));
+}
+
+// The detail view's texts for a FIFO, a file and a folder, each shown whole; the process runs in
+// the C locale, the dialog speaks German.
+void FileDialogTest::listColumns() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("rohr")).constData(), 0600), 0);
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ordner")));
+  {
+    QFile file(dir.filePath("notiz.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("notiz"), 5);
+    QVERIFY(file.flush());  // a later write would stamp the file anew
+    QVERIFY(file.setFileTime(QDateTime(QDate(2025, 3, 7), QTime(9, 5)), QFileDevice::FileModificationTime));
+  }
+  auto dialog = MakeDialog(QFileDialog::AcceptOpen, dir.path());
+  dialog->selectNameFilter(AllFiles);
+  dialog->setViewMode(QFileDialog::Detail);
+  Run(dialog.get(), [&](QFileDialog* open) {
+    auto* view = open->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(view && view->model());
+    const auto text = [view](const QString& name, int column) {
+      QAbstractItemModel* model = view->model();
+      for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        if (model->index(row, 0, view->rootIndex()).data().toString() == name)
+          return model->index(row, column, view->rootIndex()).data().toString();
+      return QStringLiteral("<not listed>");
+    };
+    // The type is filled in by the file system model's own thread.
+    QTRY_VERIFY(!text(QStringLiteral("rohr"), 2).isEmpty() && text(QStringLiteral("rohr"), 2) != "<not listed>");
+    QTRY_COMPARE(text(QStringLiteral("notiz.txt"), 1), QStringLiteral("5 Bytes"));
+    QCOMPARE(text(QStringLiteral("rohr"), 1), QString());
+    QCOMPARE(text(QStringLiteral("ordner"), 1), QString());
+    QCOMPARE(text(QStringLiteral("notiz.txt"), 3), QStringLiteral("07.03.2025 09:05"));
+    QTRY_VERIFY(!text(QStringLiteral("ordner"), 2).isEmpty());
+    const QFontMetrics metrics(view->font());
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // The texts that do not fit their column, with the column's width.
+    const auto cut = [&] {
+      QStringList cut;
+      for (const QString& name : {QStringLiteral("rohr"), QStringLiteral("notiz.txt"), QStringLiteral("ordner")}) {
+        for (int column = 1; column <= 3; ++column) {
+          const QString shown = text(name, column);
+          const int width = view->header()->sectionSize(column);
+          if (width < metrics.horizontalAdvance(shown) + margins)
+            cut << QStringLiteral("\"%1\" in %2 pixels").arg(shown).arg(width);
+        }
+      }
+      return cut.join(QStringLiteral(", "));
+    };
+    QTRY_COMPARE(cut(), QString());  // the columns follow the texts once the list has settled
+  });
 }
 
 QTEST_MAIN(FileDialogTest)
