@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <vector>
 
 #include "ZeilomatConfig.h"
 #include "engine/FileMessages.h"
@@ -224,6 +225,8 @@ void TFZeilomat::BuildInfoBox() {
   SBInfoback = MakeButton(GBInfo, "SBInfoback", {440, 344, 81, 26}, QStringLiteral("zurück zur Texteingabe"),
                           "back.svg", {20, 16});
   SBInfoback->hide();
+  // The one way back for a keyboard user: Tab reaches it.
+  SBInfoback->setFocusPolicy(Qt::TabFocus);
   GBInfo->setEnabled(false);
   GBInfo->hide();
 }
@@ -281,19 +284,26 @@ void TFZeilomat::WireEvents() {
   connect(MemoIn, &TextArea::fileDropped, this,
           [this](const QString& path) { RunHandler(this, [&] { LoadFile(path); }); });
 
-  // Keys beside the buttons, each only in the view where its button is.
-  auto key = [this](const QKeySequence& keys, QWidget* view, void (TFZeilomat::*handler)()) {
+  // Keys beside the buttons, each only in the view where its button is. One key serves several
+  // views through one shortcut: two shortcuts of one key would be ambiguous and do nothing.
+  struct InView {
+    QWidget* view;
+    void (TFZeilomat::*handler)();
+  };
+  auto key = [this](const QKeySequence& keys, std::vector<InView> uses) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, view, handler] {
-      if (view->isVisible() && view->isEnabled()) RunHandler(this, [this, handler] { (this->*handler)(); });
+    connect(shortcut, &QShortcut::activated, this, [this, uses] {
+      for (const InView& use : uses)
+        if (use.view->isVisible() && use.view->isEnabled())
+          return RunHandler(this, [this, handler = use.handler] { (this->*handler)(); });
     });
   };
-  key(QKeySequence(Qt::CTRL | Qt::Key_Return), GB2, &TFZeilomat::SpeedButton1Click);
-  key(QKeySequence(Qt::CTRL | Qt::Key_Enter), GB2, &TFZeilomat::SpeedButton1Click);
-  key(QKeySequence(Qt::CTRL | Qt::Key_O), GB1, &TFZeilomat::SpeedButton3Click);
-  key(QKeySequence(Qt::CTRL | Qt::Key_S), GB3, &TFZeilomat::SpeedButton6Click);
-  key(QKeySequence(Qt::Key_F1), GB2, &TFZeilomat::SpeedButton2Click);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Return), {{GB2, &TFZeilomat::SpeedButton1Click}});
+  key(QKeySequence(Qt::CTRL | Qt::Key_Enter), {{GB2, &TFZeilomat::SpeedButton1Click}});
+  key(QKeySequence(Qt::CTRL | Qt::Key_O), {{GB1, &TFZeilomat::SpeedButton3Click}});
+  key(QKeySequence(Qt::CTRL | Qt::Key_S), {{GB3, &TFZeilomat::SpeedButton6Click}});
+  key(QKeySequence(Qt::Key_F1), {{GB2, &TFZeilomat::SpeedButton2Click}, {GBInfo, &TFZeilomat::SBInfobackClick}});
   setAcceptDrops(true);
 }
 
@@ -421,6 +431,17 @@ bool TFZeilomat::MemoInKeyPress(QKeyEvent* event) {
   return true;
 }
 
+void TFZeilomat::keyPressEvent(QKeyEvent* event) {
+  // The information view has no area to take Escape: there it goes back, as its back button
+  // does, and Return presses that button when it has the focus (Space does by itself).
+  if (GBInfo->isVisible() && GBInfo->isEnabled()) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) return RunHandler(this, [this] { SBInfobackClick(); });
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SBInfoback->hasFocus()) return SBInfoback->click();
+  }
+  QWidget::keyPressEvent(event);
+}
+
 bool TFZeilomat::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == MemoIn || watched == MemoOut)) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -449,6 +470,8 @@ void TFZeilomat::SBInfobackClick() {
   GB1->show();
   GB2->setEnabled(true);
   GB2->show();
+  // The view held no focus to come back to; typing goes on in the input, as after the output.
+  if (QWidget* focus = focusWidget(); !focus || !focus->isVisible() || !focus->isEnabled()) MemoIn->setFocus();
 }
 
 // ---- Text tools and counter -----------------------------------------------------------------

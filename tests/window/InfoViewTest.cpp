@@ -51,6 +51,8 @@ class InfoViewTest : public QObject {
   void ticksRunWhileABoxIsOpen();
   void buttonsOpenAddresses();
   void realTimerRunsTheWholeAnimationOnce();
+  void keyboardLeavesTheView_data();
+  void keyboardLeavesTheView();
 
  private:
   static bool Find(TFZeilomat& w, Info& info);
@@ -233,6 +235,43 @@ void InfoViewTest::realTimerRunsTheWholeAnimationOnce() {
   QTRY_COMPARE_WITH_TIMEOUT(info.counter->text(), QStringLiteral("_"), 2000);
   QVERIFY(!info.timer->isActive());
   QCOMPARE(info.lines[1]->text(), ConfiguredLines()[1]);
+}
+
+// F1 opens the view; a keyboard user gets back with Escape or F1 at any time, or with Tab to the
+// back button and Return or Space, and finds the input as it was.
+void InfoViewTest::keyboardLeavesTheView_data() {
+  QTest::addColumn<bool>("finished");  // the animation done, the back button shown
+  QTest::addColumn<QList<int>>("keys");
+  QTest::newRow("Escape at once") << false << QList<int>{Qt::Key_Escape};
+  QTest::newRow("F1 at once") << false << QList<int>{Qt::Key_F1};
+  QTest::newRow("Escape on the finished page") << true << QList<int>{Qt::Key_Escape};
+  QTest::newRow("Tab, Return") << true << QList<int>{Qt::Key_Tab, Qt::Key_Return};
+  QTest::newRow("Tab, Space") << true << QList<int>{Qt::Key_Tab, Qt::Key_Space};
+}
+
+void InfoViewTest::keyboardLeavesTheView() {
+  QFETCH(bool, finished);
+  QFETCH(QList<int>, keys);
+  ShownWindow shown;
+  TFZeilomat& w = shown.window;
+  Info info;
+  QVERIFY(Find(w, info));
+  shown.c.MemoIn->setPlainText(QStringLiteral("bleibt"));
+  QTRY_VERIFY(shown.c.MemoIn->hasFocus());
+  QTest::keyClick(shown.c.MemoIn, Qt::Key_F1);
+  QVERIFY(shown.c.GBInfo->isVisible());
+  if (finished) FinishAnimation(w, info);
+  // Keys go where a keyboard's go: to the focused control, or to the window when none has it.
+  for (int key : keys) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+    if (key == Qt::Key_Tab) QVERIFY2(info.back->hasFocus(), "Tab reaches the back button");
+  }
+  QVERIFY(!shown.c.GBInfo->isVisible());
+  QVERIFY(shown.c.GB1->isVisible() && shown.c.GB2->isVisible());
+  QVERIFY(w.isVisible());
+  QCOMPARE(shown.c.MemoIn->toPlainText(), QStringLiteral("bleibt"));
+  QTRY_VERIFY2(shown.c.MemoIn->hasFocus(), "typing goes on in the input");
 }
 
 QTEST_MAIN(InfoViewTest)

@@ -138,7 +138,8 @@ void WindowTest::layout() {
   QCOMPARE(w->toolTip(), hint);
   if (auto* button = qobject_cast<QToolButton*>(w)) {
     QVERIFY(button->autoRaise());
-    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    // Reached by mouse only, but for the information view's one way back.
+    QCOMPARE(button->focusPolicy(), name == QLatin1String("SBInfoback") ? Qt::TabFocus : Qt::NoFocus);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY2(!button->icon().isNull(), "every picture button has its picture");
   }
