@@ -545,6 +545,80 @@ TEST(TextStoreUndo, UndoAndRedoReportTheRecordsTheyApply) {
   EXPECT_EQ(changes.size(), 3u);
 }
 
+// ---- The undo history's bound ------------------------------------------------------------------
+
+std::vector<std::string> UndoneTexts(TextStore& store) {
+  std::vector<std::string> texts;
+  for (const Undone& undone : UndoAll(store)) texts.push_back(undone.text);
+  return texts;
+}
+
+std::size_t RedoAllSteps(TextStore& store) {
+  std::size_t steps = 0;
+  for (Pos from = 0, to = 0; store.Redo(from, to);) ++steps;
+  return steps;
+}
+
+// Pastes over the whole text, each step holding the 30,000 bytes it replaced: three fit the bound,
+// the two oldest go; undoing and redoing drop nothing.
+TEST(TextStoreUndoLimit, OldestStepsGoFirst) {
+  const std::function<void(TextStore&, std::string)> pastes[] = {
+      [](TextStore& store, std::string text) { store.Replace(0, store.Size(), text); },
+      [](TextStore& store, std::string text) { store.ReplaceAll(std::move(text)); }};
+  for (const auto& paste : pastes) {
+    TextStore store;
+    store.SetUndoLimit(100000);
+    std::vector<std::string> versions;
+    for (const char c : std::string("abcde")) {
+      versions.emplace_back(30000, c);
+      paste(store, versions.back());
+      EXPECT_LE(store.UndoBytes(), store.UndoLimit());
+    }
+    EXPECT_EQ(store.UndoLimit(), 100000u);
+    const std::size_t held = store.UndoBytes();
+    EXPECT_EQ(UndoneTexts(store), (std::vector<std::string>{versions[3], versions[2], versions[1]}));
+    EXPECT_EQ(store.UndoBytes(), 0u);
+    EXPECT_EQ(RedoAllSteps(store), 3u);
+    EXPECT_EQ(store.Text(), versions[4]);
+    EXPECT_EQ(store.UndoBytes(), held);
+  }
+}
+
+// A step of several records goes whole: no undo ever applies half of it.
+TEST(TextStoreUndoLimit, AGroupedStepGoesWhole) {
+  TextStore store = StoreOf(std::string(60000, 'a'));
+  store.SetUndoLimit(100000);
+  store.Remove(0, 30000);
+  store.Insert(0, "X", Merge::WithPrevious);
+  const std::string afterGroup = store.Text();
+  for (const char c : std::string("bcd")) store.Replace(0, store.Size(), std::string(30000, c));
+  const std::vector<std::string> undone = UndoneTexts(store);
+  ASSERT_EQ(undone.size(), 3u);
+  EXPECT_EQ(undone.back(), afterGroup);
+}
+
+TEST(TextStoreUndoLimit, TheNewestStepStaysWhateverItsSize) {
+  TextStore store = StoreOf(std::string(5000, 'a'));
+  store.SetUndoLimit(1000);
+  store.Replace(0, 5000, "x");
+  ASSERT_TRUE(store.CanUndo());
+  store.Insert(1, "y");  // now the 5000 bytes go
+  EXPECT_EQ(UndoneTexts(store), (std::vector<std::string>{"x"}));
+}
+
+// What typing removes counts as it grows; a lower bound trims at once.
+TEST(TextStoreUndoLimit, CountsWhatBackspaceRemovesAndALowerBoundTrimsAtOnce) {
+  TextStore store = StoreOf("one two three");
+  store.Insert(13, " four");
+  store.Remove(12, 13, Merge::Typing);
+  const std::size_t afterOne = store.UndoBytes();
+  store.Remove(11, 12, Merge::Typing);
+  store.Remove(10, 11, Merge::Typing);
+  EXPECT_EQ(store.UndoBytes(), afterOne + 2);
+  store.SetUndoLimit(0);
+  EXPECT_EQ(UndoneTexts(store), (std::vector<std::string>{"one two three four"}));
+}
+
 // ---- Line index and longest line --------------------------------------------------------------
 
 TEST(TextStoreLines, IndexFollowsEditsFarApart) {

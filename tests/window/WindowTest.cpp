@@ -71,6 +71,7 @@ class WindowTest : public QObject {
   void lineModel();
   void everyByteSurvivesPasteRunAndCopy();
   void accessibleNames();
+  void pastesKeepABoundedUndoHistory();
 };
 
 void WindowTest::layout_data() {
@@ -430,6 +431,22 @@ void WindowTest::accessibleNames() {
     QCOMPARE(name(w.c.Edit1), Caption(OperationCatalogue[static_cast<std::size_t>(operation)].Label1));
     QCOMPARE(name(w.c.Edit2), Caption(OperationCatalogue[static_cast<std::size_t>(operation)].Label2));
   }
+}
+
+// Fourteen pastes of 5 MiB pass the input area's bound of 64 MiB: the first ones can no longer be
+// undone, and memory stays bounded.
+void WindowTest::pastesKeepABoundedUndoHistory() {
+  ShownWindow w;
+  const QString texts[] = {QString(5 << 20, QLatin1Char('a')), QString(5 << 20, QLatin1Char('b'))};
+  for (int i = 0; i < 14; ++i) {
+    QGuiApplication::clipboard()->setText(texts[i % 2]);
+    w.window.SpeedButton4Click();
+  }
+  QVERIFY(w.c.MemoIn->store().UndoBytes() <= zeilomat::TextStore::DefaultUndoLimit);
+  w.c.MemoIn->setFocus();
+  for (int i = 0; i < 14; ++i) QTest::keyClick(w.c.MemoIn, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(w.c.MemoIn->store().Size(), std::size_t{5} << 20);  // not back to the empty start
+  QVERIFY(w.c.MemoIn->store().CanRedo());
 }
 
 QTEST_MAIN(WindowTest)

@@ -194,10 +194,14 @@ TextStore::Pos TextStore::ReplaceAll(std::string bytes) {
   TextStore fresh;
   fresh.SetText(std::move(bytes));
   std::vector<Step> undo = std::move(undo_);
+  const std::size_t undoBytes = undoBytes_, undoLimit = undoLimit_;
   std::string removed = Take();
   *this = std::move(fresh);
   undo_ = std::move(undo);
+  undoLimit_ = undoLimit;
   undo_.push_back(Step{0, std::move(removed), Size(), {}, false});
+  undoBytes_ = undoBytes + Held(undo_.back());
+  TrimUndo();
   return Size();
 }
 
@@ -347,8 +351,10 @@ TextStore::Pos TextStore::Edit(Pos from, Pos to, std::string_view bytes, Merge m
     undo_.reserve(undo_.size() + 1);
     Apply(from, to - from, bytes, &step.removed);
     undo_.push_back(std::move(step));
+    undoBytes_ += Held(undo_.back());
   }
   typingOpen_ = typing;
+  TrimUndo();
   return from + bytes.size();
 }
 
@@ -375,6 +381,7 @@ bool TextStore::JoinTyping(Pos from, Pos to, std::string_view bytes) {
   }
   Apply(from, to - from, {}, nullptr);
   step.pos = from;
+  undoBytes_ += removed.size() - step.removed.size();
   step.removed = std::move(removed);
   return true;
 }
@@ -387,6 +394,7 @@ bool TextStore::Undo(Pos& from, Pos& to, std::vector<Change>* changes, std::size
   redo_.reserve(redo_.size() + records);
   for (; records > 0; --records) {
     Step& step = undo_.back();
+    const std::size_t held = Held(step);
     step.inserted = Mid(step.pos, step.insertedLength);
     if (changes)
       changes->push_back({step.pos, step.insertedLength, step.removed.size(),
@@ -396,6 +404,7 @@ bool TextStore::Undo(Pos& from, Pos& to, std::vector<Change>* changes, std::size
     to = step.pos + step.removed.size();
     redo_.push_back(std::move(step));
     undo_.pop_back();
+    undoBytes_ -= held;
   }
   return true;
 }
@@ -417,6 +426,7 @@ bool TextStore::Redo(Pos& from, Pos& to, std::vector<Change>* changes, std::size
     to = step.pos + step.insertedLength;
     step.inserted = std::string();
     undo_.push_back(std::move(step));
+    undoBytes_ += Held(undo_.back());
     redo_.pop_back();
   }
   return true;
@@ -425,7 +435,27 @@ bool TextStore::Redo(Pos& from, Pos& to, std::vector<Change>* changes, std::size
 void TextStore::ClearUndo() {
   undo_.clear();
   redo_.clear();
+  undoBytes_ = 0;
   typingOpen_ = false;
+}
+
+void TextStore::SetUndoLimit(std::size_t bytes) {
+  undoLimit_ = bytes;
+  TrimUndo();
+}
+
+void TextStore::TrimUndo() {
+  std::size_t drop = 0;  // records, from the oldest
+  std::size_t freed = 0;
+  while (undoBytes_ - freed > undoLimit_) {
+    std::size_t end = drop + 1;  // past the records grouped with the oldest step left
+    while (end < undo_.size() && undo_[end].grouped) ++end;
+    if (end == undo_.size()) break;  // the newest step stays
+    for (; drop < end; ++drop) freed += Held(undo_[drop]);
+  }
+  if (drop == 0) return;
+  undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
+  undoBytes_ -= freed;
 }
 
 // Everything that can fail to allocate comes before the first change, so a failed edit leaves

@@ -40,6 +40,10 @@ class TextStore {
     std::string removedText;
   };
 
+  // What the steps that can be undone hold at most, by default: the oldest go first once an edit
+  // passes it.
+  static constexpr std::size_t DefaultUndoLimit = std::size_t{64} << 20;
+
   TextStore();
 
   // The whole text; clears undo and redo. Lone CR and LF become CR LF; the buffer is taken over
@@ -112,6 +116,14 @@ class TextStore {
   void EndTyping() { typingOpen_ = false; }
   void ClearUndo();
 
+  // The bound on the bytes the undo history holds (the bytes its steps removed, and a fixed cost
+  // per step). An edit that passes it drops the oldest steps, a step of several records whole;
+  // the newest step stays whatever its size, so the last edit can always be undone. Undoing
+  // drops nothing: the redo steps are not counted, and the next edit clears them.
+  void SetUndoLimit(std::size_t bytes);
+  std::size_t UndoLimit() const { return undoLimit_; }
+  std::size_t UndoBytes() const { return undoBytes_; }
+
  private:
   // One edit: at pos, `removed` gave way to `inserted`.
   // What a step inserted is in the text while the step can be undone; only an undone step holds
@@ -123,6 +135,9 @@ class TextStore {
     std::string inserted;  // while undone
     bool grouped = false;  // undone and redone with the step before it
   };
+
+  static std::size_t Held(const Step& step) { return sizeof(Step) + step.removed.size() + step.inserted.size(); }
+  void TrimUndo();
 
   Pos Edit(Pos from, Pos to, std::string_view bytes, Merge merge);
   bool JoinTyping(Pos from, Pos to, std::string_view bytes);
@@ -171,6 +186,8 @@ class TextStore {
 
   std::vector<Step> undo_;
   std::vector<Step> redo_;
+  std::size_t undoBytes_ = 0;  // Held() summed over undo_
+  std::size_t undoLimit_ = DefaultUndoLimit;
   bool typingOpen_ = false;  // the last step is typing and may still grow
 };
 
