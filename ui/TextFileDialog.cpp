@@ -165,6 +165,12 @@ TextFileDialog::TextFileDialog(QWidget* parent, const QString& caption, const QS
   // After setProxyModel: it gives the views a new selection model.
   if (listView_ && listView_->selectionModel())
     connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TextFileDialog::keepOnePicked);
+  // The name column takes the room the others leave, so that the dates stay in sight in a dialog
+  // of the usual width instead of behind a scroll bar.
+  if (detailView_) {
+    detailView_->header()->setStretchLastSection(false);
+    detailView_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
   // Qt sizes the columns once, for English texts ("mp3Folder", "10/29/81 02:02PM"); they follow
   // the texts shown instead, measured once the model's thread has filled a batch in.
   fitLater_ = new QTimer(this);

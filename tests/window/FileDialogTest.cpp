@@ -32,6 +32,7 @@ namespace {
 
 const QString TextFiles = QStringLiteral("Textdateien (*.txt)");
 const QString AllFiles = QStringLiteral("alle Dateien (*.*)");
+constexpr int DateColumn = 3;  // of the detail view
 
 // A dialog set up as the window sets up its own two.
 std::unique_ptr<TextFileDialog> MakeDialog(QFileDialog::AcceptMode mode, const QString& directory) {
@@ -524,6 +525,10 @@ void FileDialogTest::listColumns() {
       return cut.join(QStringLiteral(", "));
     };
     QTRY_COMPARE(cut(), QString());  // the columns follow the texts once the list has settled
+    // In the dialog's own width the date is in sight, not behind the scroll bar.
+    QHeaderView* header = view->header();
+    QCOMPARE(header->sectionViewportPosition(DateColumn) + header->sectionSize(DateColumn) <= view->viewport()->width(),
+             true);
   });
 }
 
