@@ -19,6 +19,7 @@
 
 #include "engine/Cp1252.h"
 #include "engine/TextPrimitives.h"
+#include "engine/Utf8Chars.h"
 
 namespace zeilomat {
 
@@ -102,6 +103,7 @@ struct CollationState {
   std::string requested;  // empty: from the environment
   std::string active;
   CollatorPtr collator;
+  CollatorPtr normalizing;
   std::uint64_t generation = 0;  // SetCollationLocale's calls so far
 };
 
@@ -123,6 +125,18 @@ CollatorPtr OpenCollator(const std::string& locale) {
   return CollatorPtr(c);
 }
 
+CollatorPtr Normalizing(const UCollator* c) {
+  UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+  UCollator* n = ucol_clone(c, &status);
+#else
+  UCollator* n = ucol_safeClone(c, nullptr, nullptr, &status);
+#endif
+  if (U_FAILURE(status) || !n) throw std::runtime_error("ICU cannot open a collator");
+  ucol_setAttribute(n, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+  return CollatorPtr(n);
+}
+
 }  // namespace
 
 // ICU's collators are safe for concurrent const use.
@@ -132,8 +146,9 @@ detail::SharedCollation detail::CurrentCollation() {
   if (!s.collator) {
     s.active = s.requested.empty() ? LocaleFromEnvironment() : s.requested;
     s.collator = OpenCollator(s.active);
+    s.normalizing = Normalizing(s.collator.get());
   }
-  return {s.collator.get(), s.generation};
+  return {s.collator.get(), s.normalizing.get(), s.generation};
 }
 
 void SetCollationLocale(std::string_view icuLocale) {
@@ -141,6 +156,7 @@ void SetCollationLocale(std::string_view icuLocale) {
   std::lock_guard lock(s.mutex);
   s.requested = std::string(icuLocale);
   s.collator.reset();
+  s.normalizing.reset();
   ++s.generation;
 }
 
@@ -155,6 +171,18 @@ int CompareTextLocale(std::string_view a, std::string_view b) {
   const UCollator* collator = detail::CurrentCollation().collator;
   const std::u16string ua = Cp1252ToUtf16(a);
   const std::u16string ub = Cp1252ToUtf16(b);
+  const UCollationResult r =
+      ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                   reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));
+  return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
+}
+
+int CompareTextLocale(std::string_view a, std::string_view b, TextEncoding encoding) {
+  if (encoding == TextEncoding::Cp1252) return CompareTextLocale(a, b);
+  const UCollator* collator = detail::CurrentCollation().normalizing;
+  std::u16string ua, ub;
+  Utf8ToUtf16(a, ua);
+  Utf8ToUtf16(b, ub);
   const UCollationResult r =
       ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
                    reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));

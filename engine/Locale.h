@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/SortOrder.h"  // SortOrder, declared here before it had a unit of its own
+#include "engine/SortOrder.h"
+#include "engine/TextEncoding.h"  // SortOrder, declared here before it had a unit of its own
 
 namespace zeilomat {
 
@@ -35,6 +36,9 @@ std::string ReplaceText(std::string_view text, std::string_view oldText, std::st
 
 // Collation of the chosen locale, letter case ignored, accents significant: <0, 0 or >0.
 int CompareTextLocale(std::string_view a, std::string_view b);
+// The same for text in `encoding`: UTF-8 is compared as its characters, canonical equivalents
+// equal, each ill-formed subpart as U+FFFD.
+int CompareTextLocale(std::string_view a, std::string_view b, TextEncoding encoding);
 
 // The collation locale: by default the one the environment names (LC_ALL, LC_COLLATE, LANG);
 // none, "C" or "POSIX" give the root collation. An empty name restores that default.

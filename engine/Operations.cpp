@@ -16,6 +16,8 @@
 #include "engine/internal/ByteSearch.h"
 #include "engine/internal/CaseMaps.h"
 #include "engine/internal/OutputWriter.h"
+#include "engine/internal/Utf8Fold.h"
+#include "engine/internal/Utf8Rules.h"
 
 namespace zeilomat {
 
@@ -142,11 +144,27 @@ LineList DeleteAllAfterChar(std::span<const std::string_view> lines, char anchor
   return DeleteAllAroundChar(lines, anchor, false);
 }
 
+// search.Scan over [from, end), or with a UTF-8 fold over the folded copy of it in `folded`; the
+// fold keeps every offset, so hits and resumption points map one to one.
+template <typename OnMatch>
+void ScanRun(const PatternSearch& search, std::string* folded, const char* from, const char* end, OnMatch onMatch) {
+  if (!folded) return search.Scan(from, end, onMatch);
+  const auto n = static_cast<std::size_t>(end - from);
+  folded->resize(n);
+  if (n) Utf8UpperFold(from, n, folded->data());
+  const char* const base = folded->data();
+  search.Scan(base, base + n, [&](const char* hit) -> const char* {
+    const char* next = onMatch(from + (hit - base));
+    return next ? base + (next - from) : nullptr;
+  });
+}
+
 // The number of non-overlapping matches, an upper bound for both replace operations.
-std::size_t CountMatches(std::span<const std::string_view> lines, const PatternSearch& search, bool join) {
+std::size_t CountMatches(std::span<const std::string_view> lines, const PatternSearch& search, bool join,
+                         std::string* folded) {
   std::size_t count = 0;
   ForEachRun(lines, join, [&](std::size_t a, std::size_t b) {
-    search.Scan(lines[a].data(), EndOf(lines[b - 1]), [&](const char* hit) {
+    ScanRun(search, folded, lines[a].data(), EndOf(lines[b - 1]), [&](const char* hit) {
       ++count;
       return hit + search.size();
     });
@@ -155,13 +173,18 @@ std::size_t CountMatches(std::span<const std::string_view> lines, const PatternS
 }
 
 LineList Replace(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
-                 bool matchCase, bool all) {
-  // Without matchCase the matching runs on UpperLocale of line and pattern, which keeps lengths.
-  const PatternSearch search(oldText, matchCase ? nullptr : &UpperLocaleTable());
+                 bool matchCase, bool all, TextEncoding encoding) {
+  // Without matchCase the matching runs on UpperLocale of line and pattern, which keeps lengths;
+  // in UTF-8 on the UTF-8 fold, which keeps them as well.
+  const bool utf8Fold = !matchCase && encoding == TextEncoding::Utf8;
+  std::string foldedRun;
+  std::string* const folded = utf8Fold ? &foldedRun : nullptr;
+  const PatternSearch search(utf8Fold ? std::string_view(Utf8UpperFolded(oldText)) : oldText,
+                             matchCase || utf8Fold ? nullptr : &UpperLocaleTable());
   const std::size_t oldSize = search.size();
   const bool join = MayJoinRuns(search);
   std::size_t bound = TotalBytes(lines);
-  if (newText.size() > oldSize) bound += CountMatches(lines, search, join) * (newText.size() - oldSize);
+  if (newText.size() > oldSize) bound += CountMatches(lines, search, join, folded) * (newText.size() - oldSize);
 
   LineList out;
   Writer w(out, bound + 2 * lines.size(), lines.size());
@@ -181,7 +204,7 @@ LineList Replace(std::span<const std::string_view> lines, std::string_view oldTe
       copyFrom = k < b ? lines[k].data() : end;
       i = k;
     };
-    search.Scan(copyFrom, end, [&](const char* hit) {
+    ScanRun(search, folded, copyFrom, end, [&](const char* hit) {
       closeBefore(hit);
       w.Put(copyFrom, static_cast<std::size_t>(hit - copyFrom));
       w.Put(newText);
@@ -196,13 +219,13 @@ LineList Replace(std::span<const std::string_view> lines, std::string_view oldTe
 }
 
 LineList ReplaceOncePerLine(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
-                            bool matchCase) {
-  return Replace(lines, oldText, newText, matchCase, false);
+                            bool matchCase, TextEncoding encoding) {
+  return Replace(lines, oldText, newText, matchCase, false, encoding);
 }
 
 LineList ReplaceAll(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
-                    bool matchCase) {
-  return Replace(lines, oldText, newText, matchCase, true);
+                    bool matchCase, TextEncoding encoding) {
+  return Replace(lines, oldText, newText, matchCase, true, encoding);
 }
 
 LineList NumberLines(std::span<const std::string_view> lines, std::string_view separator, std::int64_t firstNumber) {
@@ -226,8 +249,8 @@ LineList ToLowerCase(std::span<const std::string_view> lines) { return MapRuns(l
 
 LineList CapitalizeWords(std::span<const std::string_view> lines) { return MapRuns(lines, CapitalizeBlock); }
 
-LineList SortLines(std::span<const std::string_view> lines) {
-  const std::vector<std::uint32_t> order = SortOrder(lines);
+LineList SortLines(std::span<const std::string_view> lines, TextEncoding encoding) {
+  const std::vector<std::uint32_t> order = SortOrder(lines, encoding);
   LineList out;
   Writer w(out, TotalBytes(lines) + 2 * lines.size(), lines.size());
   for (const std::uint32_t i : order) {
@@ -291,6 +314,9 @@ ParamVerdict CheckParams(std::int32_t kind, const OperationParams& params) {
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
   const auto refuse = [](std::string_view message) { return ParamVerdict{false, std::string(message)}; };
+  // "One character": one byte in the code page, one grapheme cluster in UTF-8.
+  const bool utf8 = params.Encoding == TextEncoding::Utf8;
+  const auto oneChar = [&](std::string_view t) { return utf8 ? IsOneUtf8Char(t) : t.size() == 1; };
   switch (static_cast<OperationKind>(kind)) {
     case K::DeleteCharsAtStart:
     case K::DeleteCharsAtEnd: {
@@ -301,7 +327,7 @@ ParamVerdict CheckParams(std::int32_t kind, const OperationParams& params) {
     }
     case K::DeleteCharsBeforeChar:
     case K::DeleteCharsAfterChar:
-      if (t1.empty() || t2.size() != 1) return refuse(MsgNumberAndCharMissing);
+      if (t1.empty() || !oneChar(t2)) return refuse(MsgNumberAndCharMissing);
       if (!ParseInt(t1)) return refuse(MsgNumberNotInteger);
       break;
     case K::InsertAtStart:
@@ -310,11 +336,11 @@ ParamVerdict CheckParams(std::int32_t kind, const OperationParams& params) {
       break;
     case K::InsertBeforeChar:
     case K::InsertAfterChar:
-      if (t1.empty() || t2.size() != 1) return refuse(MsgTextAndCharMissing);
+      if (t1.empty() || !oneChar(t2)) return refuse(MsgTextAndCharMissing);
       break;
     case K::DeleteAllBeforeChar:
     case K::DeleteAllAfterChar:
-      if (t1.size() != 1) return refuse(MsgSingleCharMissing);
+      if (!oneChar(t1)) return refuse(MsgSingleCharMissing);
       break;
     case K::ReplaceOncePerLine:
     case K::ReplaceAll:
@@ -343,11 +369,19 @@ TransformResult TransformLines(std::int32_t kind, std::span<const std::string_vi
 
 namespace {
 
+// The rules that count or anchor on characters, for UTF-8 lines; the others are the same in both
+// encodings.
+LineList RunUtf8Rule(std::int32_t kind, std::span<const std::string_view> lines, const OperationParams& params,
+                     std::int64_t firstLineNumber);
+
 // Runs the rule of `kind` on parameters that CheckParams accepted.
 LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, const OperationParams& params,
                  std::int64_t firstLineNumber) {
   const std::string_view t1 = params.Text1;
   const std::string_view t2 = params.Text2;
+  if (params.Encoding == TextEncoding::Utf8 && kind <= static_cast<std::int32_t>(K::DeleteAllAfterChar) &&
+      kind != static_cast<std::int32_t>(K::InsertAtStart) && kind != static_cast<std::int32_t>(K::InsertAtEnd))
+    return RunUtf8Rule(kind, lines, params, firstLineNumber);
   switch (static_cast<OperationKind>(kind)) {
     case K::DeleteCharsAtStart:
       return DeleteCharsAtStart(lines, *ParseInt(t1));
@@ -370,9 +404,9 @@ LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, con
     case K::DeleteAllAfterChar:
       return DeleteAllAfterChar(lines, t1[0]);
     case K::ReplaceOncePerLine:
-      return ReplaceOncePerLine(lines, t1, t2, params.MatchCase);
+      return ReplaceOncePerLine(lines, t1, t2, params.MatchCase, params.Encoding);
     case K::ReplaceAll:
-      return ReplaceAll(lines, t1, t2, params.MatchCase);
+      return ReplaceAll(lines, t1, t2, params.MatchCase, params.Encoding);
     case K::NumberLines:
       return NumberLines(lines, t1, firstLineNumber);
     case K::ToUpperCase:
@@ -382,13 +416,42 @@ LineList RunRule(std::int32_t kind, std::span<const std::string_view> lines, con
     case K::CapitalizeWords:
       return CapitalizeWords(lines);
     case K::SortLines:
-      return SortLines(lines);
+      return SortLines(lines, params.Encoding);
     case K::DeleteLinesContaining:
       return DeleteLinesContaining(lines, t1, params.MatchCase);
     case K::DeleteLinesNotContaining:
       return DeleteLinesNotContaining(lines, t1, params.MatchCase);
   }
   return {};
+}
+
+LineList RunUtf8Rule(std::int32_t kind, std::span<const std::string_view> lines, const OperationParams& params,
+                     std::int64_t firstLineNumber) {
+  const std::string_view t1 = params.Text1;
+  const std::string_view t2 = params.Text2;
+  switch (static_cast<OperationKind>(kind)) {
+    case K::DeleteCharsAtStart:
+      return Utf8DeleteCharsAtStart(lines, *ParseInt(t1));
+    case K::DeleteCharsAtEnd:
+      return Utf8DeleteCharsAtEnd(lines, *ParseInt(t1));
+    case K::DeleteCharsBeforeChar:
+      return Utf8DeleteCharsAroundChar(lines, *ParseInt(t1), t2, true);
+    case K::DeleteCharsAfterChar:
+      return Utf8DeleteCharsAroundChar(lines, *ParseInt(t1), t2, false);
+    case K::InsertBeforeChar:
+      return Utf8InsertAtAnchor(lines, t1, t2, false);
+    case K::InsertAfterChar:
+      return Utf8InsertAtAnchor(lines, t1, t2, true);
+    case K::DeleteAllBeforeChar:
+      return Utf8DeleteAllAroundChar(lines, t1, true);
+    case K::DeleteAllAfterChar:
+      return Utf8DeleteAllAroundChar(lines, t1, false);
+    default:
+      break;
+  }
+  OperationParams bytes = params;
+  bytes.Encoding = TextEncoding::Cp1252;
+  return RunRule(kind, lines, bytes, firstLineNumber);
 }
 
 // Below this many lines a run stays on the calling thread.

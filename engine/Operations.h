@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/LineList.h"
+#include "engine/TextEncoding.h"
 
 namespace zeilomat {
 
@@ -43,6 +44,9 @@ struct OperationParams {
   std::string Text1;
   std::string Text2;
   bool MatchCase = true;
+  // The encoding of the lines and of Text1 and Text2. In UTF-8 a character is a grapheme cluster:
+  // counts, anchors and "one character" go by clusters.
+  TextEncoding Encoding = TextEncoding::Cp1252;
 };
 
 struct TransformResult {

@@ -19,6 +19,8 @@
 #include "engine/Cp1252.h"
 #include "engine/Locale.h"
 #include "engine/Parallel.h"
+#include "engine/Utf8Chars.h"
+#include "engine/internal/OutputWriter.h"
 #include "engine/internal/SharedCollator.h"
 
 namespace zeilomat {
@@ -346,7 +348,7 @@ std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t n) {
 
 // Keys lines [begin, end) into `bytes` and refs[begin, end), then sorts that range of refs.
 void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lines, std::size_t begin, std::size_t end,
-                std::vector<std::uint8_t>& bytes, std::vector<KeyRef>& refs) {
+                std::vector<std::uint8_t>& bytes, std::vector<KeyRef>& refs, bool utf8) {
   std::u16string utf16;
   std::size_t estimate = 0;
   for (std::size_t i = begin; i < end; ++i) estimate += lines[i].size() * 2 + 4;
@@ -354,8 +356,12 @@ void KeyAndSort(const UCollator* collator, std::span<const std::string_view> lin
   std::vector<std::uint32_t> offsets(end - begin);
   for (std::size_t i = begin; i < end; ++i) {
     const std::string_view line = lines[i];
-    utf16.resize(line.size());
-    Cp1252ToUtf16(line, utf16.data());
+    if (utf8) {
+      Utf8ToUtf16(line, utf16);
+    } else {
+      utf16.resize(line.size());
+      Cp1252ToUtf16(line, utf16.data());
+    }
     const auto* src = reinterpret_cast<const UChar*>(utf16.data());
     const auto srcLen = static_cast<int32_t>(utf16.size());
     const std::size_t at = bytes.size();
@@ -473,9 +479,9 @@ bool SortSlicesByTable(const ByteWeights& w, const UCollator* collator, std::spa
 // sorts it by KeyLess.
 void SortSlicesByIcuKeys(const UCollator* collator, std::span<const std::string_view> lines,
                          const std::vector<std::size_t>& bounds, std::vector<std::vector<std::uint8_t>>& keyBytes,
-                         std::vector<KeyRef>& refs) {
+                         std::vector<KeyRef>& refs, bool utf8 = false) {
   RunSlices(bounds.size() - 1,
-            [&](std::size_t t) { KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs); });
+            [&](std::size_t t) { KeyAndSort(collator, lines, bounds[t], bounds[t + 1], keyBytes[t], refs, utf8); });
 }
 
 // Merges the sorted slices of refs pairwise, also in parallel, into the indices of the lines in
@@ -534,6 +540,36 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
   return MergeSlices(refs, bounds, [&](const KeyRef& a, const KeyRef& b) {
     return weights ? WeightLess(*weights, lines, a, b) : KeyLess(a, b);
   });
+}
+
+std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines, TextEncoding encoding) {
+  if (encoding == TextEncoding::Cp1252 || lines.size() < 2) return SortOrder(lines);
+  // Text of the code page's repertoire (the common case) takes the code page's fast sort.
+  std::string cp;
+  cp.reserve(detail::TotalBytes(lines));
+  std::vector<std::size_t> ends;
+  ends.reserve(lines.size());
+  bool fits = true;
+  for (const std::string_view line : lines) {
+    if (!AppendAsCp1252(line, cp)) {
+      fits = false;
+      break;
+    }
+    ends.push_back(cp.size());
+  }
+  if (fits) {
+    std::vector<std::string_view> views(lines.size());
+    for (std::size_t i = 0, from = 0; i < lines.size(); from = ends[i++])
+      views[i] = std::string_view(cp).substr(from, ends[i] - from);
+    return SortOrder(views);
+  }
+  cp = {};
+  const detail::SharedCollation collation = detail::CurrentCollation();
+  const std::vector<std::size_t> bounds = SliceBounds(lines.size());
+  std::vector<KeyRef> refs(lines.size());
+  std::vector<std::vector<std::uint8_t>> keyBytes(bounds.size() - 1);
+  SortSlicesByIcuKeys(collation.normalizing, lines, bounds, keyBytes, refs, true);
+  return MergeSlices(refs, bounds, KeyLess);
 }
 
 }  // namespace zeilomat

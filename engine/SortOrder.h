@@ -10,9 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/TextEncoding.h"
+
 namespace zeilomat {
 
 // The indices of `lines` in ascending CompareTextLocale order (one sort key per line).
 std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines);
+
+// The same order for lines in `encoding` (CompareTextLocale with that encoding). UTF-8 lines that
+// all fit code page 1252 give exactly the order of their code page text.
+std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines, TextEncoding encoding);
 
 }  // namespace zeilomat

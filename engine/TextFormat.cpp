@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/Utf8Chars.h"
 #include "engine/internal/MemoryAdvice.h"
 
 namespace zeilomat {
@@ -160,6 +161,33 @@ std::string TextFromFileBytes(std::string_view bytes) {
     p = (*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? brk + 2 : brk + 1;
   }
   return text;
+}
+
+BomSplit StripUtf8Bom(std::string_view bytes) {
+  if (bytes.starts_with(Utf8Bom)) return {bytes.substr(Utf8Bom.size()), true};
+  return {bytes, false};
+}
+
+std::string WithUtf8Bom(std::string_view text, bool bom) {
+  std::string out;
+  out.reserve(text.size() + (bom ? Utf8Bom.size() : 0));
+  if (bom) out.append(Utf8Bom);
+  out.append(text);
+  return out;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text, TextEncoding encoding) {
+  std::vector<std::string_view> lines = SplitLines(text);
+  if (encoding != TextEncoding::Utf8) return lines;
+  // Only a line cut at MaxLineLength bytes can hold more characters than the cut keeps.
+  for (std::string_view& line : lines) {
+    if (line.size() < MaxLineLength) continue;
+    const std::size_t from = static_cast<std::size_t>(line.data() - text.data());
+    std::size_t stop = text.find("\r\n", from);
+    if (stop == std::string_view::npos) stop = text.size();
+    line = FirstChars(text.substr(from, stop - from), MaxLineLength);
+  }
+  return lines;
 }
 
 }  // namespace zeilomat

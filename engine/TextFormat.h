@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/TextEncoding.h"
+
 namespace zeilomat {
 
 inline constexpr std::size_t MaxLineLength = 4096;
@@ -29,5 +31,19 @@ std::string TextFromFileBytes(std::string_view bytes);
 // The text of a loaded file without a copy, when the reading rule leaves the bytes before the
 // first NUL as they are (every line break already CR LF); empty otherwise.
 std::optional<std::string_view> FileBytesAsText(std::string_view bytes);
+
+// The UTF-8 byte-order mark is no part of a UTF-8 text: it comes off on load and goes back on
+// save when the text had one. Code page text keeps it as three characters.
+inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+struct BomSplit {
+  std::string_view text;  // the bytes after the mark
+  bool bom;
+};
+BomSplit StripUtf8Bom(std::string_view bytes);
+std::string WithUtf8Bom(std::string_view text, bool bom);
+
+// SplitLines for a text in `encoding`: a UTF-8 line is cut to its first MaxLineLength characters
+// (grapheme clusters), never inside one.
+std::vector<std::string_view> SplitLines(std::string_view text, TextEncoding encoding);
 
 }  // namespace zeilomat

@@ -13,6 +13,9 @@ namespace zeilomat::detail {
 
 struct SharedCollation {
   const UCollator* collator;  // secondary strength; safe for concurrent const use
+  // The same collation with normalisation on, for UTF-8 text, where canonical equivalents
+  // (precomposed or with combining marks) must sort as equal.
+  const UCollator* normalizing;
   // Counts SetCollationLocale's calls: what is derived from a collator (SortOrder's byte table)
   // is valid for the collator of the same generation only.
   std::uint64_t generation;

@@ -1,0 +1,205 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
+#include "engine/Utf8Chars.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <array>
+#include <cstring>
+
+#include "engine/Cp1252.h"
+#include "engine/TextEncoding.h"
+
+#if ZEILOMAT_SIMD_X86
+#include <emmintrin.h>
+#endif
+
+namespace zeilomat {
+
+namespace {
+
+// Code points between which a cluster boundary is certain: two of them side by side are always
+// two characters (Other, Control, LF; CR is not, it joins a following LF). Everything else asks
+// ICU, which keeps the break rules in one place.
+class PlainTable {
+ public:
+  PlainTable() {
+    for (UChar32 c = 0; c < 0x10000; ++c)
+      if (Classify(c)) bits_[static_cast<std::size_t>(c) >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  bool operator()(char32_t c) const {
+    if (c < 0x10000) return (bits_[c >> 6] >> (c & 63)) & 1;
+    return Classify(static_cast<UChar32>(c));
+  }
+
+ private:
+  static bool Classify(UChar32 c) {
+    const auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return gcb == U_GCB_OTHER || gcb == U_GCB_CONTROL || gcb == U_GCB_LF;
+  }
+  std::array<std::uint64_t, 0x10000 / 64> bits_{};
+};
+
+const PlainTable& Plain() {
+  static const PlainTable table;
+  return table;
+}
+
+struct BreakIterator {
+  UBreakIterator* it = nullptr;
+  ~BreakIterator() {
+    if (it) ubrk_close(it);
+  }
+};
+
+// ICU's next boundary after the start of [p, end); 0 when ICU fails.
+std::size_t IcuNext(const char* p, const char* end) {
+  thread_local BreakIterator holder;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!holder.it) holder.it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+  if (U_FAILURE(status) || !holder.it) return 0;
+  UText ut = UTEXT_INITIALIZER;
+  utext_openUTF8(&ut, p, end - p, &status);
+  ubrk_setUText(holder.it, &ut, &status);
+  const std::int32_t b = U_SUCCESS(status) ? ubrk_following(holder.it, 0) : UBRK_DONE;
+  utext_close(&ut);
+  return b == UBRK_DONE || b <= 0 ? 0 : static_cast<std::size_t>(b);
+}
+
+// True when a boundary at x is certain from the two units beside it alone.
+bool CertainBoundary(const char* base, const char* x, const char* end) {
+  if (x == base || x == end) return true;
+  const Utf8Unit b = NextUtf8Unit(x, end);
+  if (!b.valid) return true;
+  const char* s = PreviousUtf8Unit(base, x);
+  const Utf8Unit a = NextUtf8Unit(s, x);
+  return !a.valid || (Plain()(a.code) && Plain()(b.code));
+}
+
+}  // namespace
+
+std::size_t NextCharBoundary(std::string_view text, std::size_t pos) {
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  const char* const p = base + pos;
+  const auto b0 = static_cast<unsigned char>(*p);
+  // ASCII but CR before ASCII: the common case, two characters.
+  if (b0 < 0x80 && b0 != '\r' && (p + 1 == end || static_cast<unsigned char>(p[1]) < 0x80)) return pos + 1;
+  const Utf8Unit a = NextUtf8Unit(p, end);
+  const char* q = p + a.length;
+  if (!a.valid || q == end) return pos + a.length;
+  const Utf8Unit b = NextUtf8Unit(q, end);
+  if (!b.valid || (Plain()(a.code) && Plain()(b.code))) return pos + a.length;
+  const std::size_t icu = IcuNext(p, end);
+  if (icu == 0) return pos + a.length;
+  // An ill-formed subpart joins nothing: the character ends before it.
+  for (const char* u = q; u < p + icu;) {
+    const Utf8Unit v = NextUtf8Unit(u, end);
+    if (!v.valid) return static_cast<std::size_t>(u - base);
+    u += v.length;
+  }
+  return pos + icu;
+}
+
+std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos) {
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  const char* const q = base + pos;
+  const char* s = PreviousUtf8Unit(base, q);
+  if (CertainBoundary(base, s, end)) return static_cast<std::size_t>(s - base);
+  // Back to a certain boundary, then forward to the last one before pos.
+  while (!CertainBoundary(base, s, end)) s = PreviousUtf8Unit(base, s);
+  std::size_t at = static_cast<std::size_t>(s - base);
+  while (true) {
+    const std::size_t next = NextCharBoundary(text, at);
+    if (next >= pos) return at;
+    at = next;
+  }
+}
+
+void CharBoundaries(std::string_view text, std::vector<std::uint32_t>& out) {
+  out.clear();
+  out.push_back(0);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at = NextCharBoundary(text, at);
+    out.push_back(static_cast<std::uint32_t>(at));
+  }
+}
+
+std::size_t CharCount(std::string_view text, std::size_t limit) {
+  std::size_t n = 0, at = 0;
+  while (at < text.size() && n < limit) {
+    at = NextCharBoundary(text, at);
+    ++n;
+  }
+  return n;
+}
+
+std::string_view FirstChars(std::string_view text, std::size_t n) {
+  if (text.size() <= n) return text;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < n && at < text.size(); ++k) at = NextCharBoundary(text, at);
+  return text.substr(0, at);
+}
+
+bool IsPlainAscii(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if ZEILOMAT_SIMD_X86
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr)))) return false;
+  }
+#endif
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = w ^ 0x0D0D0D0D0D0D0D0Du;  // a zero byte where a CR was
+    if ((w | ((x - 0x0101010101010101u) & ~x)) & 0x8080808080808080u) return false;
+  }
+  for (; p < end; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80 || *p == '\r') return false;
+  return true;
+}
+
+void Utf8ToUtf16(std::string_view text, std::u16string& out) {
+  out.clear();
+  out.reserve(text.size());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const Utf8Unit u = NextUtf8Unit(p, end);
+    p += u.length;
+    if (u.code < 0x10000) {
+      out.push_back(static_cast<char16_t>(u.code));
+    } else {
+      out.push_back(static_cast<char16_t>(0xD7C0 + (u.code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 | (u.code & 0x3FF)));
+    }
+  }
+}
+
+bool AppendAsCp1252(std::string_view text, std::string& out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      out.push_back(*p++);
+      continue;
+    }
+    const Utf8Unit u = NextUtf8Unit(p, end);
+    if (!u.valid || u.code > 0xFFFF) return false;
+    const int b = Cp1252Byte(static_cast<char16_t>(u.code));
+    if (b < 0) return false;
+    out.push_back(static_cast<char>(b));
+    p += u.length;
+  }
+  return true;
+}
+
+}  // namespace zeilomat

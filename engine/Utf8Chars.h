@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
+#pragma once
+// Characters of UTF-8 text: extended grapheme clusters by ICU's break data, and each maximal
+// ill-formed subpart a character of its own that joins no neighbour. Positions are byte offsets.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeilomat {
+
+// The boundary after the character that starts at pos (pos < text.size(), itself a boundary).
+std::size_t NextCharBoundary(std::string_view text, std::size_t pos);
+
+// The boundary before pos (0 < pos <= text.size(), itself a boundary).
+std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos);
+
+// Every boundary of text in order: 0, each character's end; one entry for the empty text.
+void CharBoundaries(std::string_view text, std::vector<std::uint32_t>& out);
+
+// The number of characters; count stops at `limit`.
+std::size_t CharCount(std::string_view text, std::size_t limit = SIZE_MAX);
+
+// The first n characters of text (all of it when it holds fewer).
+std::string_view FirstChars(std::string_view text, std::size_t n);
+
+// True when no byte is from 0x80 on and no CR is there, the text whose characters are its bytes.
+bool IsPlainAscii(std::string_view text);
+
+// The text as UTF-16, each ill-formed subpart U+FFFD.
+void Utf8ToUtf16(std::string_view text, std::u16string& out);
+
+// The text in code page 1252 when it is valid UTF-8 of that repertoire, appended to out; false
+// (out then undefined) otherwise.
+bool AppendAsCp1252(std::string_view text, std::string& out);
+
+}  // namespace zeilomat

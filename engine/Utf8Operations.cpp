@@ -1,0 +1,131 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
+#include <cstring>
+#include <vector>
+
+#include "engine/TextPrimitives.h"
+#include "engine/Utf8Chars.h"
+#include "engine/internal/OutputWriter.h"
+#include "engine/internal/Utf8Rules.h"
+
+namespace zeilomat::detail {
+
+namespace {
+
+// One line as characters. A plain ASCII line is its bytes; any other is read once into its
+// character boundaries.
+class LineChars {
+ public:
+  LineChars(std::string_view line, std::vector<std::uint32_t>& bounds)
+      : line_(line), plain_(IsPlainAscii(line)), b_(bounds) {
+    if (!plain_) CharBoundaries(line, b_);
+  }
+  std::int64_t Count() const { return plain_ ? static_cast<std::int64_t>(line_.size()) : std::ssize(b_) - 1; }
+  // The byte offset of character k (0 <= k <= Count()).
+  std::size_t Offset(std::int64_t k) const { return plain_ ? static_cast<std::size_t>(k) : b_[k]; }
+  // SubView's clamping, counted in characters.
+  std::string_view Sub(std::int64_t start, std::int64_t count) const {
+    const std::int64_t len = Count();
+    if (len == 0) return {};
+    if (start < 1) start = 1;
+    if (start > len || count < 0) return {};
+    if (count > len - start + 1) count = len - start + 1;
+    const std::size_t from = Offset(start - 1);
+    return line_.substr(from, Offset(start - 1 + count) - from);
+  }
+  // The index (from 0) of the first character that is anchor, or -1.
+  std::int64_t Find(std::string_view anchor) const {
+    if (plain_) {
+      if (anchor.size() != 1 || line_.empty()) return -1;
+      const void* hit = std::memchr(line_.data(), anchor[0], line_.size());
+      return hit ? static_cast<const char*>(hit) - line_.data() : -1;
+    }
+    for (std::size_t k = 0; k + 1 < b_.size(); ++k) {
+      if (b_[k + 1] - b_[k] == anchor.size() && std::memcmp(line_.data() + b_[k], anchor.data(), anchor.size()) == 0)
+        return static_cast<std::int64_t>(k);
+    }
+    return -1;
+  }
+
+ private:
+  std::string_view line_;
+  bool plain_;
+  std::vector<std::uint32_t>& b_;
+};
+
+// An ASCII anchor that is no CR cannot be in a line without it: memchr decides most lines.
+bool MayHold(std::string_view line, std::string_view anchor) {
+  if (anchor.size() != 1 || line.empty()) return true;
+  return std::memchr(line.data(), anchor[0], line.size()) != nullptr;
+}
+
+}  // namespace
+
+bool IsOneUtf8Char(std::string_view text) { return !text.empty() && NextCharBoundary(text, 0) == text.size(); }
+
+LineList Utf8DeleteCharsAtStart(std::span<const std::string_view> lines, std::int64_t count) {
+  return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+    std::size_t at = 0;
+    for (std::int64_t k = 0; k < count && at < line.size(); ++k) at = NextCharBoundary(line, at);
+    o.Put(line.substr(at));
+  });
+}
+
+LineList Utf8DeleteCharsAtEnd(std::span<const std::string_view> lines, std::int64_t count) {
+  return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+    std::size_t at = line.size();
+    for (std::int64_t k = 0; k < count && at > 0; ++k) at = PreviousCharBoundary(line, at);
+    o.Put(line.substr(0, at));
+  });
+}
+
+LineList Utf8DeleteCharsAroundChar(std::span<const std::string_view> lines, std::int64_t n, std::string_view anchor,
+                                   bool before) {
+  std::vector<std::uint32_t> bounds;
+  const std::size_t bound = n < 0 ? 2 * TotalBytes(lines) : TotalBytes(lines);
+  return MapLines(lines, bound, [&](std::string_view line, Writer& out) {
+    if (!MayHold(line, anchor)) return out.Put(line);
+    const LineChars chars(line, bounds);
+    const std::int64_t at = chars.Find(anchor);
+    if (at < 0) return out.Put(line);
+    const std::int64_t p = at + 1;
+    const std::int64_t len = chars.Count();
+    if (before) {
+      out.Put(chars.Sub(1, p - n - 1));
+      out.Put(chars.Sub(p, len - p + 1));
+    } else {
+      out.Put(chars.Sub(1, p));
+      out.Put(chars.Sub(p + n + 1, len - n - 1));
+    }
+  });
+}
+
+LineList Utf8InsertAtAnchor(std::span<const std::string_view> lines, std::string_view text, std::string_view anchor,
+                            bool after) {
+  std::vector<std::uint32_t> bounds;
+  return MapLines(lines, TotalBytes(lines) + lines.size() * text.size(), [&](std::string_view line, Writer& o) {
+    std::size_t cut = 0;  // a line without the anchor gets the text in front
+    if (MayHold(line, anchor)) {
+      const LineChars chars(line, bounds);
+      const std::int64_t at = chars.Find(anchor);
+      if (at >= 0) cut = chars.Offset(at + (after ? 1 : 0));
+    }
+    o.Put(line.substr(0, cut));
+    o.Put(text);
+    o.Put(line.substr(cut));
+  });
+}
+
+LineList Utf8DeleteAllAroundChar(std::span<const std::string_view> lines, std::string_view anchor, bool before) {
+  std::vector<std::uint32_t> bounds;
+  return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
+    if (!MayHold(line, anchor)) return o.Put(line);
+    const LineChars chars(line, bounds);
+    const std::int64_t at = chars.Find(anchor);
+    if (at < 0) return o.Put(line);
+    o.Put(before ? line.substr(chars.Offset(at + 1)) : line.substr(0, chars.Offset(at + 1)));
+  });
+}
+
+}  // namespace zeilomat::detail
