@@ -3,6 +3,8 @@
 
 #include "ui/TextFileDialog.h"
 
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -26,6 +28,9 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <cerrno>
+
+#include "ui/German.h"
 
 namespace zeilomat::ui {
 
@@ -222,6 +227,14 @@ void TextFileDialog::accept() {
   if (path.contains(QLatin1Char('"')))
     return refuse(
         QStringLiteral("%1\nEin Dateiname mit Anführungszeichen (\") kann hier nicht gewählt werden.").arg(typed));
+  // Qt refuses a new name too long for the file system without a word, and counts characters
+  // where the system counts bytes.
+  if (acceptMode() == AcceptSave) {
+    const QFileInfo target(path);
+    const long longest = ::pathconf(QFile::encodeName(target.absolutePath()).constData(), _PC_NAME_MAX);
+    if (longest >= 0 && QFile::encodeName(target.fileName()).size() > longest)
+      return refuse(typed + QLatin1Char('\n') + GermanErrorDescription(ENAMETOOLONG));
+  }
   choose(path);
 }
 
@@ -264,7 +277,7 @@ void TextFileDialog::choose(const QString& path) {
     nameEdit_->setText(path);
   }
   QFileDialog::accept();
-  if (isVisible()) restoreSuffix();  // Qt refused it: a name too long for the file system
+  if (isVisible()) restoreSuffix();  // Qt refused it after all
 }
 
 void TextFileDialog::fitColumns() {

@@ -387,6 +387,8 @@ void FileDialogTest::typedPaths_data() {
       {"save a missing folder", save, {"fehlt/"}, "start", "", true},
       // Qt reads a quote as the start of a list of names and would save "b.txt" for a"b.
       {"save a name with a quote", save, {"a\"b"}, "start", "", true},
+      // With the extension 256 bytes, one more than the system takes: Qt would stay without a word.
+      {"save a name too long", save, {QString(252, QLatin1Char('a'))}, "start", "", true},
   };
   for (const Row& row : rows)
     QTest::newRow(row.name) << row.save << row.typed << QString::fromUtf8(row.folder) << QString::fromUtf8(row.chosen)
