@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-all_targets=(fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore fuzz_editcore)
+all_targets=(fuzz_transform fuzz_parseint fuzz_textformat fuzz_cp1252 fuzz_parts fuzz_textstore fuzz_editcore fuzz_utf8)
 parallel=0
 seconds=${ZEILOMAT_FUZZ_SECONDS:-60}
 targets=()

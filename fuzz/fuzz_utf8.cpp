@@ -1,0 +1,177 @@
+// SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
+// SPDX-License-Identifier: MIT
+
+// UTF-8 text against ICU: the validator against ICU's converter, the units against U8_NEXT, the
+// characters (the shortcut between plain code points and ICU's break iterator behind it) against
+// ICU's break iterator over each run of valid text, and the counting and anchor operations in
+// UTF-8 against plain per-line loops over those reference characters. The first input byte picks
+// an operation and a count; the lines follow, '\n' between them, the anchor the first character
+// of the first line.
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "engine/Operations.h"
+#include "engine/TextEncoding.h"
+#include "engine/Utf8Chars.h"
+
+using namespace zeilomat;
+
+namespace {
+
+bool IcuValid(std::string_view s) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t n = 0;
+  u_strFromUTF8(nullptr, 0, &n, s.data(), static_cast<std::int32_t>(s.size()), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
+// The reference characters: ill-formed subparts (by U8_NEXT) alone, every valid run cut by ICU.
+std::vector<std::uint32_t> IcuBoundaries(std::string_view s) {
+  std::vector<std::uint32_t> out{0};
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const auto n = static_cast<std::int32_t>(s.size());
+  std::int32_t i = 0;
+  auto flushRun = [&](std::int32_t from, std::int32_t to) {
+    if (from == to) return;
+    std::u16string u;
+    std::vector<std::int32_t> byteAt;  // byte offset of each UTF-16 unit, and of the end
+    for (std::int32_t k = from; k < to;) {
+      const std::int32_t at = k;
+      UChar32 c;
+      U8_NEXT(p, k, to, c);
+      byteAt.push_back(at);
+      if (c > 0xFFFF) {
+        u.push_back(static_cast<char16_t>(U16_LEAD(c)));
+        byteAt.push_back(at);
+        u.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+      } else {
+        u.push_back(static_cast<char16_t>(c));
+      }
+    }
+    byteAt.push_back(to);
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(u.data()),
+                                   static_cast<std::int32_t>(u.size()), &status);
+    FUZZ_CHECK(U_SUCCESS(status));
+    ubrk_first(it);
+    for (std::int32_t b = ubrk_next(it); b != UBRK_DONE; b = ubrk_next(it))
+      out.push_back(static_cast<std::uint32_t>(byteAt[static_cast<std::size_t>(b)]));
+    ubrk_close(it);
+  };
+  std::int32_t runStart = 0;
+  while (i < n) {
+    const std::int32_t at = i;
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0) {
+      flushRun(runStart, at);
+      out.push_back(static_cast<std::uint32_t>(i));
+      runStart = i;
+    }
+  }
+  flushRun(runStart, n);
+  return out;
+}
+
+std::string_view Sub(std::string_view line, const std::vector<std::uint32_t>& b, std::int64_t start,
+                     std::int64_t count) {
+  const auto len = static_cast<std::int64_t>(b.size()) - 1;
+  if (len == 0) return {};
+  if (start < 1) start = 1;
+  if (start > len || count < 0) return {};
+  if (count > len - start + 1) count = len - start + 1;
+  return line.substr(b[start - 1], b[start - 1 + count] - b[start - 1]);
+}
+
+std::int64_t Find(std::string_view line, const std::vector<std::uint32_t>& b, std::string_view anchor) {
+  for (std::size_t k = 0; k + 1 < b.size(); ++k)
+    if (line.substr(b[k], b[k + 1] - b[k]) == anchor) return static_cast<std::int64_t>(k);
+  return -1;
+}
+
+std::string Reference(std::int32_t kind, std::string_view line, std::int64_t n, std::string_view anchor) {
+  const std::vector<std::uint32_t> b = IcuBoundaries(line);
+  const auto len = static_cast<std::int64_t>(b.size()) - 1;
+  const std::int64_t at = Find(line, b, anchor);
+  const std::int64_t p = at + 1;
+  switch (kind) {
+    case 0:
+      return std::string(Sub(line, b, n + 1, len - n));
+    case 1:
+      return std::string(Sub(line, b, 1, len - n));
+    case 2:
+      if (at < 0) return std::string(line);
+      return std::string(Sub(line, b, 1, p - n - 1)) + std::string(Sub(line, b, p, len - p + 1));
+    case 3:
+      if (at < 0) return std::string(line);
+      return std::string(Sub(line, b, 1, p)) + std::string(Sub(line, b, p + n + 1, len - n - 1));
+    case 7:
+      return at < 0 ? "#" + std::string(line)
+                    : std::string(line.substr(0, b[at + 1])) + "#" + std::string(line.substr(b[at + 1]));
+    case 8:
+      return at < 0 ? std::string(line) : std::string(line.substr(b[at + 1]));
+    default:
+      return at < 0 ? std::string(line) : std::string(line.substr(0, b[at + 1]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string_view all(reinterpret_cast<const char*>(data) + 1, size - 1);
+  FUZZ_CHECK(IsValidUtf8(all) == IcuValid(all));
+
+  // Units against U8_NEXT.
+  const auto* p = reinterpret_cast<const std::uint8_t*>(all.data());
+  for (std::int32_t i = 0, n = static_cast<std::int32_t>(all.size()); i < n;) {
+    const std::int32_t at = i;
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    const Utf8Unit u = NextUtf8Unit(all.data() + at, all.data() + all.size());
+    FUZZ_CHECK(u.length == static_cast<std::size_t>(i - at));
+    FUZZ_CHECK(u.valid == (c >= 0));
+    FUZZ_CHECK(!u.valid || u.code == static_cast<char32_t>(c));
+  }
+
+  // Characters, forward and backward.
+  std::vector<std::uint32_t> mine;
+  CharBoundaries(all, mine);
+  FUZZ_CHECK(mine == IcuBoundaries(all));
+  for (std::size_t k = mine.size() - 1; k > 0; --k) FUZZ_CHECK(PreviousCharBoundary(all, mine[k]) == mine[k - 1]);
+
+  // The operations, line by line.
+  static constexpr std::int32_t kinds[] = {0, 1, 2, 3, 7, 8, 9};
+  const std::int32_t kind = kinds[data[0] % 7];
+  const std::int64_t n = (data[0] >> 3) - 8;
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from <= all.size();) {
+    std::size_t to = all.find('\n', from);
+    if (to == std::string_view::npos) to = all.size();
+    lines.push_back(all.substr(from, to - from));
+    from = to + 1;
+  }
+  const std::string_view first = lines[0];
+  const std::string anchor(first.empty() ? std::string_view("a") : first.substr(0, NextCharBoundary(first, 0)));
+  OperationParams params{std::to_string(kind <= 1 ? (n < 1 ? 1 - n : n) : n), anchor, true, TextEncoding::Utf8};
+  if (kind >= 7) {
+    params.Text1 = kind == 7 ? "#" : anchor;
+    params.Text2 = anchor;
+  }
+  const TransformResult r = TransformLines(kind, lines, params);
+  FUZZ_CHECK(!r.Message);
+  FUZZ_CHECK(r.OutputLines.size() == lines.size());
+  const std::int64_t count = kind <= 1 ? (n < 1 ? 1 - n : n) : n;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    FUZZ_CHECK(r.OutputLines[i] == Reference(kind, lines[i], count, anchor));
+  return 0;
+}
