@@ -217,21 +217,26 @@ bool ReplaceBeside(const Target& target, std::string_view fullPath, std::string_
   return true;
 }
 
-std::vector<std::string> CopyFolders() {
-  std::vector<std::string> folders;
+struct CopyFolder {
+  std::string path;
+  bool make = false;  // a cache folder may not exist yet; the runtime folder is the system's to make
+};
+
+std::vector<CopyFolder> CopyFolders() {
+  std::vector<CopyFolder> folders;
   const auto absolute = [](const char* value) { return value && value[0] == '/'; };
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); absolute(runtime)) folders.emplace_back(runtime);
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); absolute(runtime)) folders.push_back({runtime, false});
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); absolute(cache))
-    folders.emplace_back(cache);
+    folders.push_back({cache, true});
   else if (const char* home = std::getenv("HOME"); absolute(home))
-    folders.push_back(std::string(home) + "/.cache");
+    folders.push_back({std::string(home) + "/.cache", true});
   return folders;
 }
 
 // A copy of the file's content in the first folder that takes all of it.
 bool CopyAside(int fd, const std::string& target, OwnedFile& copy) {
-  for (const std::string& folder : CopyFolders()) {
-    (void)::mkdir(folder.c_str(), 0700);  // ~/.cache may not exist yet
+  for (const auto& [folder, make] : CopyFolders()) {
+    if (make) (void)::mkdir(folder.c_str(), 0700);
     std::string name = folder + "/zeilomat-" + BaseName(target, 100) + "-XXXXXX";
     copy.fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (copy.fd < 0) continue;

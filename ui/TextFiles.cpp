@@ -5,16 +5,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "engine/FileMessages.h"
+#include "engine/SaveFile.h"
 #include "engine/TextFormat.h"
 #include "ui/German.h"
 #include "ui/TextBridge.h"
@@ -31,34 +33,56 @@ QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(
   Throw(OpenFailedMessage(FullPath(path).toStdString(), description.toStdString()));
 }
 
-[[noreturn]] void CreateFailed(const QString& path, const QString& description) {
-  Throw(CreateFailedMessage(FullPath(path).toStdString(), description.toStdString()));
+QString FromMessage(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
 
-std::string LoadTextFile(const QString& path, qsizetype capacity) {
-  if (QFileInfo(path).isDir()) OpenFailed(path, GermanErrorDescription(EISDIR));
-  // Opened here rather than by QFile, whose reasons are English whatever the user reads.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+std::string LoadTextFile(const QString& path, qsizetype capacity, const std::function<void()>& sized) {
+  // Opened here rather than by QFile, whose reasons are English whatever the user reads; without
+  // blocking, as a FIFO without a writer would hold the window in open() until one comes.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) OpenFailed(path, GermanErrorDescription(errno));
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    OpenFailed(path, file.errorString());
-  }
+  const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) OpenFailed(path, GermanErrorDescription(errno));
+  if (S_ISDIR(st.st_mode)) OpenFailed(path, GermanErrorDescription(EISDIR));
+  // The one check for the dialog, the command line and a drop: a pipe or a device (/dev/zero)
+  // would block the window or never end.
+  if (!S_ISREG(st.st_mode)) OpenFailed(path, FromMessage(MsgNotRegularFile));
+  if (sized) sized();
   try {
-    // A text longer than the capacity is refused anyway, so never read much more than that.
-    const qint64 size = file.size();
+    // A text longer than the capacity is refused anyway, so never read much more than that. Files
+    // of the system's own kind (/proc) say size 0 and are read until they end.
     const qint64 limit = capacity + 1;
-    errno = 0;
-    QByteArray bytes = file.read(size > 0 ? std::min(size, limit) : limit);
-    if (file.error() != QFileDevice::NoError) OpenFailed(path, GermanErrorDescription(errno != 0 ? errno : EIO));
-    const bool more = !file.atEnd() && bytes.size() == limit;
-    std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const qint64 expected = st.st_size > 0 ? std::min<qint64>(st.st_size, limit) : 0;
+    QByteArray bytes(expected > 0 ? expected : 64 * 1024, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+      if (got == bytes.size()) {
+        if (expected > 0 || got == limit) break;
+        bytes.resize(std::min<qint64>(limit, got * 2));
+      }
+      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        OpenFailed(path, GermanErrorDescription(errno));
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    bytes.truncate(got);
     const bool cutAtNul = bytes.contains('\0');
+    // Short of the size it had, because it shrank meanwhile: what came is not the file. Its text
+    // is whole when it ended before the cut.
+    struct stat now {};
+    if (got < expected && !cutAtNul && ::fstat(fd, &now) == 0 && now.st_size < expected)
+      OpenFailed(path, FromMessage(MsgCutShort));
+    std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     bytes.clear();
-    if (static_cast<qsizetype>(text.size()) > capacity || (more && !cutAtNul)) Throw(std::string(MsgMemoCapacity));
+    if (static_cast<qsizetype>(text.size()) > capacity || (got == limit && !cutAtNul))
+      Throw(std::string(MsgMemoCapacity));
     return text;
   } catch (const std::bad_alloc&) {
     Throw(std::string(MsgOutOfMemory));
@@ -66,22 +90,7 @@ std::string LoadTextFile(const QString& path, qsizetype capacity) {
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes) {
-  const QFileInfo target(path);
-  if (target.isDir()) CreateFailed(path, GermanErrorDescription(EISDIR));
-  // A device or pipe would be replaced by a file of its own (/dev/null, for root), or block.
-  if (target.exists() && !target.isFile()) CreateFailed(path, QStringLiteral("Keine gewöhnliche Datei"));
-  QSaveFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) {
-    const int error = errno;
-    CreateFailed(path, error != 0 ? GermanErrorDescription(error) : file.errorString());
-  }
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(bytes.data(), size) != size) {
-    file.cancelWriting();
-    Throw(std::string(MsgStreamWrite));
-  }
-  if (!file.commit()) Throw(std::string(MsgStreamWrite));
+  SaveWholeFile(QFile::encodeName(path).toStdString(), FullPath(path).toStdString(), bytes);
 }
 
 }  // namespace zeilomat::ui

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,13 +21,15 @@ using zeilomat::FileError;
 inline constexpr qsizetype MemoCapacity = qsizetype{128} * 1024 * 1024;
 
 // The file's bytes by the text-file reading rule (CR LF breaks, ending before the first NUL), for
-// the input area. Throws the open message, "Zu wenig Arbeitsspeicher" or "Text überschreitet
-// Memo-Kapazität".
-std::string LoadTextFile(const QString& path, qsizetype capacity = MemoCapacity);
+// the input area. Throws the open message (also for anything but a file, and for a file cut short
+// while it is read), "Zu wenig Arbeitsspeicher" or "Text überschreitet Memo-Kapazität".
+// `sized`, a test seam, runs once the file's size is known, before it is read.
+std::string LoadTextFile(const QString& path, qsizetype capacity = MemoCapacity,
+                         const std::function<void()>& sized = {});
 
-// Writes the bytes (engine text, CR LF breaks) through a temporary file that replaces path only
-// when everything is written, so a failure leaves an existing file as it was.
-// Throws the create message or "Stream-Schreibfehler".
+// Writes the bytes (engine text, CR LF breaks) as the file's whole content, keeping the file what
+// it was (SaveWholeFile): a failure leaves an existing file as it was. Throws the create message
+// or the write message ("Stream-Schreibfehler: ...").
 void SaveTextFile(const QString& path, std::string_view bytes);
 
 }  // namespace zeilomat::ui

@@ -3,12 +3,19 @@
 
 // The program's command line: the built program without a display, and the start with a file.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -78,7 +85,7 @@ void AppArgumentsTest::withoutDisplay() {
 }
 
 void AppArgumentsTest::startWithFile_data() {
-  QTest::addColumn<QStringList>("args");  // relative to a folder holding "text.txt" and "-text.txt"
+  QTest::addColumn<QStringList>("args");  // relative to a folder holding "text.txt", "-text.txt", a FIFO "rohr"
   QTest::addColumn<QString>("input");     // MemoIn afterwards
   QTest::addColumn<QString>("box");       // the start of the error box's text, empty: no box
 
@@ -88,6 +95,10 @@ void AppArgumentsTest::startWithFile_data() {
   QTest::newRow("missing file") << QStringList{"fehlt.txt"} << QString()
                                 << QStringLiteral("Datei %1 kann nicht geöffnet werden.");
   QTest::newRow("a folder") << QStringList{"."} << QString() << QStringLiteral("Datei %1 kann nicht geöffnet werden.");
+  // Taken as "from file" takes them: a FIFO without a writer would hold the window, a device fill it.
+  const QString notAFile = QStringLiteral("Datei %1 kann nicht geöffnet werden. Keine gewöhnliche Datei");
+  QTest::newRow("a FIFO") << QStringList{"rohr"} << QString() << notAFile;
+  QTest::newRow("a device") << QStringList{"/dev/zero"} << QString() << notAFile;
 }
 
 void AppArgumentsTest::startWithFile() {
@@ -101,6 +112,21 @@ void AppArgumentsTest::startWithFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write(bytes) > 0);
   }
+  const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("rohr")));
+  QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+  // Should the window wait for a writer after all, one comes after a while and the test fails.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int waited = 0; waited < 5000 && !done; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    const int fd = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const auto stopWriter = qScopeGuard([&] {
+    done = true;
+    writer.join();
+  });
   const QString previous = QDir::currentPath();
   QVERIFY(QDir::setCurrent(dir.path()));
   const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
@@ -122,6 +148,8 @@ void AppArgumentsTest::startWithFile() {
       seen);
   TFZeilomat window;
   FIND(TextArea, memoIn, window, "MemoIn");
+  QElapsedTimer started;
+  started.start();
   zeilomat::app::ShowWindow(window, request);
   QVERIFY(window.isVisible());
   if (box.isEmpty()) {
@@ -130,7 +158,8 @@ void AppArgumentsTest::startWithFile() {
     QVERIFY2(!*seen, qPrintable(*text));
   } else {
     QTRY_VERIFY(*seen);
-    const QString path = QFileInfo(dir.filePath(args.last())).absoluteFilePath();
+    QVERIFY2(started.elapsed() < 3000, "the start waited for a writer");
+    const QString path = QDir(dir.path()).absoluteFilePath(args.last());
     QVERIFY2(text->contains(box.arg(QDir::cleanPath(path))), qPrintable(*text));
     QVERIFY(window.isVisible());
   }

@@ -3,6 +3,7 @@
 
 // Loading, pasting, copying and saving text, the error boxes, and the character counter.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,12 +16,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "WindowTestSupport.h"
+#include "ui/ErrorBox.h"
 #include "ui/German.h"
 #include "ui/TextBridge.h"
 #include "ui/TextFiles.h"
@@ -113,6 +120,11 @@ class FileToolsTest : public QObject {
   void saveIntoMissingFolderShowsCreateBox();
   void saveOntoAPipeIsRefused();
   void failedWriteKeepsOldFile();
+  void saveThroughTheDialogKeepsAHardLink();
+  void nonFilesComeInByNoWay_data();
+  void nonFilesComeInByNoWay();
+  void fileChangedWhileLoaded_data();
+  void fileChangedWhileLoaded();
   void pasteAndCopy();
   void counter();
   void counterTakesTheFirstLine_data();
@@ -332,9 +344,134 @@ void FileToolsTest::failedWriteKeepsOldFile() {
   const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
   close(fds[0]);
   waitpid(child, nullptr, 0);
-  QCOMPARE(QString::fromUtf8(buffer, n), QStringLiteral("Stream-Schreibfehler"));
+  QCOMPARE(QString::fromUtf8(buffer, n),
+           QStringLiteral("Stream-Schreibfehler: Datei \"%1\". Die Datei ist zu groß").arg(path));
   QCOMPARE(ReadFile(path), QByteArray("the user's earlier file"));
   QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});  // no temporary left
+}
+
+void FileToolsTest::saveThroughTheDialogKeepsAHardLink() {
+  const QString a = Path("linked-a.txt"), b = Path("linked-b.txt");
+  WriteFile(a, "alt");
+  QVERIFY(link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0);
+  ShownWindow w;
+  w.c.MemoOut->setPlainText(QStringLiteral("neu\n"));
+  AnswerFileDialog(a);
+  w.window.SpeedButton6Click();
+  QCOMPARE(ReadFile(a), QByteArray("neu\r\n"));
+  QCOMPARE(ReadFile(b), QByteArray("neu\r\n"));
+  QFile::remove(a);
+  QFile::remove(b);
+}
+
+void FileToolsTest::nonFilesComeInByNoWay_data() {
+  QTest::addColumn<bool>("fifo");  // else /dev/zero
+  QTest::addColumn<QString>("way");
+  for (const bool fifo : {true, false})
+    for (const char* way : {"dialog", "drop on the window", "drop on the input"})
+      QTest::addRow("%s, %s", fifo ? "FIFO" : "/dev/zero", way) << fifo << QString::fromLatin1(way);
+}
+
+// A FIFO without a writer would hold the window until one comes, /dev/zero would empty the input:
+// the dialog lets neither through, and a drop or the command line gets the open message.
+void FileToolsTest::nonFilesComeInByNoWay() {
+  QFETCH(bool, fifo);
+  QFETCH(QString, way);
+  const QString path = fifo ? Path("rohr-zum-laden") : QStringLiteral("/dev/zero");
+  if (fifo) QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+  const auto removeFifo = qScopeGuard([&] {
+    if (fifo) QFile::remove(path);
+  });
+  // Should the load wait for a writer after all, one comes after a while and the test fails.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int waited = 0; waited < 3000 && !done; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fifo || done) return;
+    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const auto stopWriter = qScopeGuard([&] {
+    done = true;
+    writer.join();
+  });
+
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("input"));
+  auto box = std::make_shared<BoxSeen>();
+  const QPointer<QTimer> boxAnswer = AnswerErrorBox(box);
+  const auto noLaterAnswer = qScopeGuard([&] { delete boxAnswer.data(); });
+  QElapsedTimer time;
+  time.start();
+  if (way == QLatin1String("dialog")) {
+    AnswerFileDialog(path);
+    w.window.SpeedButton3Click();
+  } else {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QWidget* target =
+        way == QLatin1String("drop on the window") ? static_cast<QWidget*>(&w.window) : w.c.MemoIn->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+  }
+  QVERIFY2(time.elapsed() < 2000, "the load waited for a writer");
+  if (way == QLatin1String("dialog")) {
+    QVERIFY2(!box->seen, qPrintable(box->text));
+  } else {
+    QVERIFY(box->seen);
+    QCOMPARE(box->text, QStringLiteral("Datei %1 kann nicht geöffnet werden. Keine gewöhnliche Datei.").arg(path));
+  }
+  QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("input"));
+}
+
+void FileToolsTest::fileChangedWhileLoaded_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("cutTo");       // the size it shrinks to once its size is known; -1: grows instead
+  QTest::addColumn<QString>("result");  // MemoIn afterwards, or the error box's text
+  const QByteArray lines = QByteArray("eine Zeile\r\n").repeated(1000);
+  QTest::newRow("cut short") << lines << 4096 << "Datei %1 kann nicht geöffnet werden. Sie wurde beim Lesen gekürzt.";
+  QTest::newRow("emptied") << lines << 0 << "Datei %1 kann nicht geöffnet werden. Sie wurde beim Lesen gekürzt.";
+  // The text ends at its first NUL: what the cut took was never part of it.
+  QTest::newRow("cut after the text's end") << QByteArray("kurz\0", 5) + lines << 4096 << "kurz";
+  QTest::newRow("grown") << QByteArray("alt\r\n") << -1 << "alt\n";
+}
+
+// The file as it was when its size was taken, or the open message with the reason; never a part
+// of it without a word, and the input then stays as it was.
+void FileToolsTest::fileChangedWhileLoaded() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, cutTo);
+  QFETCH(QString, result);
+  const QString path = Path("wechselt.txt");
+  WriteFile(path, bytes);
+  const QByteArray name = QFile::encodeName(path);
+  const auto change = [&] {
+    if (cutTo >= 0) {
+      QVERIFY(truncate(name.constData(), cutTo) == 0);
+    } else {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::Append) && file.write("dazu\r\n") > 0);
+    }
+  };
+  ShownWindow w;
+  w.c.MemoIn->setPlainText(QStringLiteral("input"));
+  auto box = std::make_shared<BoxSeen>();
+  const QPointer<QTimer> boxAnswer = AnswerErrorBox(box);
+  const auto noLaterAnswer = qScopeGuard([&] { delete boxAnswer.data(); });
+  zeilomat::ui::RunHandler(&w.window, [&] {
+    w.c.MemoIn->setEngineText(zeilomat::ui::LoadTextFile(path, zeilomat::ui::MemoCapacity, change));
+  });
+  if (result.contains(QLatin1String("%1"))) {
+    QVERIFY(box->seen);
+    QCOMPARE(box->text, result.arg(path));
+    QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("input"));
+  } else {
+    QVERIFY2(!box->seen, qPrintable(box->text));
+    QCOMPARE(w.c.MemoIn->toPlainText(), result);
+  }
+  QFile::remove(path);
 }
 
 void FileToolsTest::pasteAndCopy() {
