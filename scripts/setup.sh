@@ -6,9 +6,12 @@
 # already set up, or one without root).
 
 # qt6-base-private-dev: the window tests switch accessibility on through Qt's platform layer.
+# acl (setfacl) and strace: the tests of what a saved file keeps and of the order of the calls that
+# replace it. locales (localedef): the tests of the German reasons make their own German locales.
 ZEILOMAT_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libbenchmark-dev qt6-base-dev
                    qt6-base-private-dev libqt6svg6 qt6-translations-l10n clang-format fonts-dejavu-core hyperfine
-                   locales appstream desktop-file-utils dpkg-dev file reuse)
+                   locales appstream desktop-file-utils dpkg-dev file reuse
+                   acl strace)
 
 zeilomat_install_missing() {
   [[ ${ZEILOMAT_SKIP_INSTALL:-0} == 1 ]] && return 0
