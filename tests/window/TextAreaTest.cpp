@@ -697,6 +697,24 @@ class TextAreaTest : public QObject {
     QCOMPARE(QByteArray::fromStdString(text), expected);
     QCOMPARE(zeilomat::TextFromFileBytes(text), text);
   }
+
+  // A clipboard manager asks for the copied text when the program ends, after the areas are gone:
+  // the data holds the whole text itself, in every form it offers.
+  void copiedTextOutlivesTheArea() {
+    QString text;
+    for (int i = 0; i < 20000; ++i) text += QStringLiteral("Zeile %1 \u00E4\u20AC\n").arg(i);
+    {
+      TextArea area;
+      area.setPlainText(text);
+      area.selectAll();
+      area.copy();
+    }
+    const QString expected = QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QCOMPARE(mime->text(), expected);
+    QCOMPARE(mime->data(QStringLiteral("text/plain")), expected.toUtf8());
+  }
 };
 
 QTEST_MAIN(TextAreaTest)
