@@ -771,7 +771,8 @@ TEST_F(Cli, TemporaryFileIsNamedOnlyAfterItIsSynced) {
   const fs::path out = dir_ / "out.txt", log = root_ / "io" / "trace";
   WriteFile(out, "old");
   WriteFile(dir_ / "in.txt", ManyLines(200000));  // several parts, several writes
-  const std::string command = "strace -f -qq -o " + log.string() +
+  // LeakSanitizer cannot run under a tracer.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + log.string() +
                               " -e trace=openat,write,pwrite64,fsync,fdatasync,linkat,rename,renameat,renameat2 " +
                               cli_ + " 13 -o " + out.string() + " " + (dir_ / "in.txt").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
