@@ -108,6 +108,10 @@ std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos) {
   const char* const base = text.data();
   const char* const end = base + text.size();
   const char* const q = base + pos;
+  // Two ASCII bytes but CR LF: the common case, a boundary between them.
+  if (pos == 1) return 0;
+  const auto b1 = static_cast<unsigned char>(q[-1]), b2 = static_cast<unsigned char>(q[-2]);
+  if (b1 < 0x80 && b2 < 0x80 && !(b2 == '\r' && b1 == '\n')) return pos - 1;
   const char* s = PreviousUtf8Unit(base, q);
   if (CertainBoundary(base, s, end)) return static_cast<std::size_t>(s - base);
   // Back to a certain boundary, then forward to the last one before pos.
@@ -118,6 +122,27 @@ std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos) {
     if (next >= pos) return at;
     at = next;
   }
+}
+
+bool IsCharBoundary(std::string_view text, std::size_t pos) {
+  if (pos == 0 || pos >= text.size()) return pos == 0 || pos == text.size();
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  const char* const x = base + pos;
+  const char* s = PreviousUtf8Unit(base, x);
+  if (s + NextUtf8Unit(s, end).length != x) return false;  // inside a unit
+  if (CertainBoundary(base, x, end)) return true;
+  while (!CertainBoundary(base, s, end)) s = PreviousUtf8Unit(base, s);
+  std::size_t at = static_cast<std::size_t>(s - base);
+  while (at < pos) at = NextCharBoundary(text, at);
+  return at == pos;
+}
+
+std::size_t FindChar(std::string_view text, std::string_view ch, std::size_t from) {
+  if (ch.empty()) return std::string_view::npos;
+  for (std::size_t h = text.find(ch, from); h != std::string_view::npos; h = text.find(ch, h + 1))
+    if (IsCharBoundary(text, h) && IsCharBoundary(text, h + ch.size())) return h;
+  return std::string_view::npos;
 }
 
 void CharBoundaries(std::string_view text, std::vector<std::uint32_t>& out) {

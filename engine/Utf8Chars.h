@@ -19,6 +19,13 @@ std::size_t NextCharBoundary(std::string_view text, std::size_t pos);
 // The boundary before pos (0 < pos <= text.size(), itself a boundary).
 std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos);
 
+// True when pos is a boundary between characters (0 and text.size() are).
+bool IsCharBoundary(std::string_view text, std::size_t pos);
+
+// The offset of the first occurrence of ch from `from` on that is whole characters (for ch one
+// character: that character), or npos.
+std::size_t FindChar(std::string_view text, std::string_view ch, std::size_t from = 0);
+
 // Every boundary of text in order: 0, each character's end; one entry for the empty text.
 void CharBoundaries(std::string_view text, std::vector<std::uint32_t>& out);
 

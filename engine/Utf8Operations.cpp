@@ -60,6 +60,20 @@ bool MayHold(std::string_view line, std::string_view anchor) {
   return std::memchr(line.data(), anchor[0], line.size()) != nullptr;
 }
 
+// FindChar, with an ASCII anchor between ASCII neighbours (most hits) taken at once.
+std::size_t FindAnchor(std::string_view line, std::string_view anchor) {
+  if (anchor.size() == 1 && static_cast<unsigned char>(anchor[0]) < 0x80 && anchor[0] != '\r' && !line.empty()) {
+    const void* hit = std::memchr(line.data(), anchor[0], line.size());
+    if (!hit) return std::string_view::npos;
+    const auto h = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+    const bool before = h == 0 || (static_cast<unsigned char>(line[h - 1]) < 0x80 && line[h - 1] != '\r');
+    const bool after = h + 1 == line.size() || static_cast<unsigned char>(line[h + 1]) < 0x80;
+    if (before && after) return h;
+    return FindChar(line, anchor, h);
+  }
+  return FindChar(line, anchor);
+}
+
 }  // namespace
 
 bool IsOneUtf8Char(std::string_view text) { return !text.empty() && NextCharBoundary(text, 0) == text.size(); }
@@ -86,6 +100,22 @@ LineList Utf8DeleteCharsAroundChar(std::span<const std::string_view> lines, std:
   const std::size_t bound = n < 0 ? 2 * TotalBytes(lines) : TotalBytes(lines);
   return MapLines(lines, bound, [&](std::string_view line, Writer& out) {
     if (!MayHold(line, anchor)) return out.Put(line);
+    if (n >= 0) {
+      // n characters next to the anchor are found from it, without reading the whole line.
+      const std::size_t h = FindAnchor(line, anchor);
+      if (h == std::string_view::npos) return out.Put(line);
+      if (before) {
+        std::size_t at = h;
+        for (std::int64_t k = 0; k < n && at > 0; ++k) at = PreviousCharBoundary(line, at);
+        // Fewer than n characters before the anchor: the walk ends at 0 and all of them go.
+        out.Put(line.substr(0, at));
+        return out.Put(line.substr(h));
+      }
+      std::size_t at = h + anchor.size();
+      out.Put(line.substr(0, at));
+      for (std::int64_t k = 0; k < n && at < line.size(); ++k) at = NextCharBoundary(line, at);
+      return out.Put(line.substr(at));
+    }
     const LineChars chars(line, bounds);
     const std::int64_t at = chars.Find(anchor);
     if (at < 0) return out.Put(line);
@@ -103,13 +133,11 @@ LineList Utf8DeleteCharsAroundChar(std::span<const std::string_view> lines, std:
 
 LineList Utf8InsertAtAnchor(std::span<const std::string_view> lines, std::string_view text, std::string_view anchor,
                             bool after) {
-  std::vector<std::uint32_t> bounds;
   return MapLines(lines, TotalBytes(lines) + lines.size() * text.size(), [&](std::string_view line, Writer& o) {
     std::size_t cut = 0;  // a line without the anchor gets the text in front
     if (MayHold(line, anchor)) {
-      const LineChars chars(line, bounds);
-      const std::int64_t at = chars.Find(anchor);
-      if (at >= 0) cut = chars.Offset(at + (after ? 1 : 0));
+      const std::size_t h = FindAnchor(line, anchor);
+      if (h != std::string_view::npos) cut = h + (after ? anchor.size() : 0);
     }
     o.Put(line.substr(0, cut));
     o.Put(text);
@@ -118,13 +146,12 @@ LineList Utf8InsertAtAnchor(std::span<const std::string_view> lines, std::string
 }
 
 LineList Utf8DeleteAllAroundChar(std::span<const std::string_view> lines, std::string_view anchor, bool before) {
-  std::vector<std::uint32_t> bounds;
   return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
     if (!MayHold(line, anchor)) return o.Put(line);
-    const LineChars chars(line, bounds);
-    const std::int64_t at = chars.Find(anchor);
-    if (at < 0) return o.Put(line);
-    o.Put(before ? line.substr(chars.Offset(at + 1)) : line.substr(0, chars.Offset(at + 1)));
+    const std::size_t h = FindAnchor(line, anchor);
+    if (h == std::string_view::npos) return o.Put(line);
+    const std::size_t cut = h + anchor.size();
+    o.Put(before ? line.substr(cut) : line.substr(0, cut));
   });
 }
 
