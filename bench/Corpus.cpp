@@ -156,6 +156,28 @@ void AppendLine(std::string& out, Random& random, const Words& words) {
 
 }  // namespace
 
+std::string MakeUtf8Corpus(const CorpusOptions& options, bool mixed) {
+  static constexpr std::array<std::string_view, 4> kForeign = {" \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                                                               " \xE4\xB8\xAD\xE6\x96\x87",
+                                                               " \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", " Cafe\xCC\x81"};
+  const std::string cp = MakeCorpus(options);
+  std::string out;
+  out.reserve(cp.size() + cp.size() / 16);
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < cp.size(); ++i) {
+    const auto b = static_cast<unsigned char>(cp[i]);
+    // The words hold Latin-1 letters only, whose code points are their bytes.
+    if (b < 0x80) {
+      if (mixed && b == '\r' && line++ % 8 == 7) out += kForeign[line / 8 % kForeign.size()];
+      out.push_back(static_cast<char>(b));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
 std::string MakeCorpus(const CorpusOptions& options) {
   const Words& words = WordTables();
   Random random(options.seed);

@@ -20,4 +20,9 @@ struct CorpusOptions {
 // `lines` lines of 0 to 200 bytes (about 60 on average), each followed by CR LF.
 std::string MakeCorpus(const CorpusOptions& options = {});
 
+// The same corpus converted to UTF-8 (about 4 % more bytes). With `mixed`, every eighth line also
+// ends in a word the code page lacks (Cyrillic, Chinese, an emoji with skin tone, a combining
+// mark), which takes the sort off the code page's table and the characters through ICU.
+std::string MakeUtf8Corpus(const CorpusOptions& options = {}, bool mixed = false);
+
 }  // namespace zeilomat::bench

@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: MIT
 
 // Throughput of the engine on the generated corpus: every operation, the line model, the file
-// reading rule and the encoding of pasted text. Extra flag: --corpus_lines=N (default 1000000)
+// reading rule and the encoding of pasted text; the same in UTF-8 on the corpus converted to UTF-8
+// (Transform/utf8/...), with the sort also on a corpus holding characters the code page lacks, and
+// the UTF-8 validator beside ICU's preflight of the same text. Extra flag: --corpus_lines=N (default 1000000)
 // for a quick run.
 
 #include <benchmark/benchmark.h>
+#include <unicode/ustring.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "engine/Cp1252.h"
 #include "engine/Locale.h"
 #include "engine/Operations.h"
+#include "engine/TextEncoding.h"
 #include "engine/TextFormat.h"
 
 namespace {
@@ -47,6 +51,52 @@ const Corpus& TheCorpus() {
     return c;
   }();
   return corpus;
+}
+
+// The corpus in UTF-8; mixed: with characters outside the code page (MakeUtf8Corpus).
+const Corpus& TheUtf8Corpus(bool mixed) {
+  static auto make = [](bool m) {
+    Corpus c;
+    c.bytes = bench::MakeUtf8Corpus({.lines = gCorpusLines}, m);
+    c.text = TextFromFileBytes(c.bytes);
+    c.lines = SplitLines(c.text, TextEncoding::Utf8);
+    return c;
+  };
+  static const Corpus plain = make(false);
+  static const Corpus foreign = make(true);
+  return mixed ? foreign : plain;
+}
+
+void BM_ValidUtf8(benchmark::State& state) {
+  const std::string& text = TheUtf8Corpus(false).text;
+  for (auto _ : state) {
+    bool valid = IsValidUtf8(text);
+    benchmark::DoNotOptimize(valid);
+    if (!valid) state.SkipWithError("the corpus is valid UTF-8");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+// ICU's way to learn whether a text is valid: convert it without a buffer.
+void BM_IcuPreflight(benchmark::State& state) {
+  const std::string& text = TheUtf8Corpus(false).text;
+  for (auto _ : state) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t n = 0;
+    u_strFromUTF8(nullptr, 0, &n, text.data(), static_cast<std::int32_t>(text.size()), &status);
+    benchmark::DoNotOptimize(n);
+    if (status != U_BUFFER_OVERFLOW_ERROR) state.SkipWithError("ICU refused the corpus");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_SplitLinesUtf8(benchmark::State& state) {
+  const std::string& text = TheUtf8Corpus(false).text;
+  for (auto _ : state) {
+    auto lines = SplitLines(text, TextEncoding::Utf8);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
 void BM_TextFromFileBytes(benchmark::State& state, bool unix) {
@@ -81,10 +131,12 @@ struct Case {
   std::int32_t kind;
   std::string variant;
   OperationParams params;
+  bool mixed = false;  // on the UTF-8 corpus with characters outside the code page
 };
 
 void BM_Transform(benchmark::State& state, const Case& c) {
-  const Corpus& corpus = TheCorpus();
+  const bool utf8 = c.params.Encoding == TextEncoding::Utf8;
+  const Corpus& corpus = utf8 ? TheUtf8Corpus(c.mixed) : TheCorpus();
   const std::span<const std::string_view> lines(corpus.lines);
   std::size_t outBytes = 0;
   for (auto _ : state) {
@@ -188,7 +240,25 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("SplitLines", BM_SplitLines)->Unit(benchmark::kMillisecond)->UseRealTime();
-  static const std::vector<Case> cases = Cases();
+  benchmark::RegisterBenchmark("ValidUtf8", BM_ValidUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("IcuPreflight", BM_IcuPreflight)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("SplitLines/utf8", BM_SplitLinesUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+  static const std::vector<Case> cases = [] {
+    std::vector<Case> all = Cases();
+    const std::size_t codePage = all.size();
+    for (std::size_t i = 0; i < codePage; ++i) {
+      Case c = all[i];
+      c.variant = "utf8" + (c.variant.empty() ? "" : "_" + c.variant);
+      c.params.Text1 = Cp1252ToUtf8(c.params.Text1);
+      c.params.Text2 = Cp1252ToUtf8(c.params.Text2);
+      c.params.Encoding = TextEncoding::Utf8;
+      all.push_back(c);
+    }
+    all.push_back({16, "utf8_mixed", {"", "", true, TextEncoding::Utf8}, true});
+    all.push_back({0, "utf8_mixed_n3", {"3", "", true, TextEncoding::Utf8}, true});
+    all.push_back({1, "utf8_mixed_n3", {"3", "", true, TextEncoding::Utf8}, true});
+    return all;
+  }();
   for (const Case& c : cases) {
     std::string name = "Transform/";
     if (c.kind < 10) name += '0';
