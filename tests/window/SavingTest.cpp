@@ -137,6 +137,8 @@ class SavingTest : public QObject {
   void oldContentKeptWhereItCannotBePutBack();
   void links_data();
   void links();
+  void newFileGetsTheUsualMode();
+  void writeProtectedFileIsRefused();
 
  private:
   std::optional<QTemporaryDir> dir;
@@ -367,6 +369,29 @@ void SavingTest::links() {
   }
   QCOMPARE(Entries(dir->path()), (QStringList{"dangling", "file.txt", "loop-a", "loop-b", "to-file"}));
   QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void SavingTest::newFileGetsTheUsualMode() {
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+    const QString path = Path(QStringLiteral("neu-%1.txt").arg(mask, 3, 8, QLatin1Char('0')));
+    const mode_t old = ::umask(mask);
+    const QString failure = FailureOf([&] { zeilomat::ui::SaveTextFile(path, "neu"); });
+    ::umask(old);
+    QCOMPARE(failure, QString());
+    QCOMPARE(ReadFile(path), QByteArray("neu"));
+    QCOMPARE(StatOf(path).st_mode & 07777, 0666 & ~mask);
+  }
+}
+
+// Also for root, whom the system would let write it.
+void SavingTest::writeProtectedFileIsRefused() {
+  const QString path = Path("geschuetzt.txt");
+  QVERIFY(WriteFile(path, "alt"));
+  QVERIFY(::chmod(Encoded(path).constData(), 0444) == 0);
+  QCOMPARE(FailureOf([&] { zeilomat::ui::SaveTextFile(path, "neu"); }),
+           QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Keine Berechtigung").arg(path));
+  QCOMPARE(ReadFile(path), QByteArray("alt"));
+  QCOMPARE(Entries(dir->path()), QStringList{"geschuetzt.txt"});
 }
 
 QTEST_MAIN(SavingTest)
