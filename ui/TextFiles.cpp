@@ -57,7 +57,7 @@ std::string LoadTextFile(const QString& path, qsizetype capacity, const std::fun
     // of the system's own kind (/proc) say size 0 and are read until they end.
     const qint64 limit = capacity + 1;
     const qint64 expected = st.st_size > 0 ? std::min<qint64>(st.st_size, limit) : 0;
-    QByteArray bytes(expected > 0 ? expected : 64 * 1024, Qt::Uninitialized);
+    QByteArray bytes(expected > 0 ? expected : std::min<qint64>(64 * 1024, limit), Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
       if (got == bytes.size()) {

@@ -125,6 +125,7 @@ class FileToolsTest : public QObject {
   void nonFilesComeInByNoWay();
   void fileChangedWhileLoaded_data();
   void fileChangedWhileLoaded();
+  void systemFilesOfSizeZeroLoadToTheirEnd();
   void pasteAndCopy();
   void counter();
   void counterTakesTheFirstLine_data();
@@ -472,6 +473,21 @@ void FileToolsTest::fileChangedWhileLoaded() {
     QCOMPARE(w.c.MemoIn->toPlainText(), result);
   }
   QFile::remove(path);
+}
+
+// /proc files say size 0: read until they end, and within the capacity like any other.
+void FileToolsTest::systemFilesOfSizeZeroLoadToTheirEnd() {
+  std::string status, smaps;
+  QCOMPARE(FileErrorOf([&] { status = zeilomat::ui::LoadTextFile(QStringLiteral("/proc/self/status")); }),
+           QStringLiteral("no failure"));
+  QVERIFY2(status.starts_with("Name:") && status.find("\r\nPid:") != std::string::npos && status.ends_with("\r\n"),
+           status.c_str());
+  // Longer than the first piece read, and than a small capacity.
+  QCOMPARE(FileErrorOf([&] { smaps = zeilomat::ui::LoadTextFile(QStringLiteral("/proc/self/smaps")); }),
+           QStringLiteral("no failure"));
+  QVERIFY2(smaps.size() > 64 * 1024 && smaps.ends_with("\r\n"), qPrintable(QString::number(smaps.size())));
+  QCOMPARE(FileErrorOf([&] { zeilomat::ui::LoadTextFile(QStringLiteral("/proc/self/smaps"), 100); }),
+           QStringLiteral("Text überschreitet Memo-Kapazität"));
 }
 
 void FileToolsTest::pasteAndCopy() {
