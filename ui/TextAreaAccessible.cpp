@@ -155,10 +155,10 @@ class TextAreaAccessible : public QAccessibleWidget,
   // ---- Editable text: each edit a user's, one undo step with every notice.
 
   void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
-  void insertText(int offset, const QString& text) override { Area()->insertBytes(At(offset), ToEngineText(text)); }
+  void insertText(int offset, const QString& text) override { Area()->insertBytes(At(offset), ToPastedText(text)); }
   void replaceText(int startOffset, int endOffset, const QString& text) override {
     const Pos from = At(startOffset), to = At(endOffset);
-    Area()->replaceBytes(std::min(from, to), std::max(from, to), ToEngineText(text));
+    Area()->replaceBytes(std::min(from, to), std::max(from, to), ToPastedText(text));
   }
 };
 

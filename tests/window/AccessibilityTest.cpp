@@ -262,6 +262,8 @@ void AccessibilityTest::editableText_data() {
   row("replace a word", "replace", 0, 2, "xyz", "xyz\r\ncd", R"(update 0 "ab" "xyz")", R"(update 0 "xyz" "ab")");
   row("replace with a character outside the code page", "replace", 5, 6, QStringLiteral("\u03A9"), "ab\r\nc?",
       R"(update 5 "d" "?")", R"(update 5 "?" "d")");
+  row("insert ends at a NUL, as a paste does", "insert", 1, 0, QStringLiteral("X") + QChar(0) + QStringLiteral("Y"),
+      "aXb\r\ncd", R"(insert 1 "X")", R"(remove 1 "X")");
 }
 
 void AccessibilityTest::editableText() {
