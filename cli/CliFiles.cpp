@@ -3,8 +3,10 @@
 
 #include "cli/CliFiles.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -47,11 +49,24 @@ void WriteFailed(const std::optional<std::string>& path, int error) {
   throw FileError(WriteFailedMessage(!path || *path == "-" ? std::string() : FullPath(*path), GermanErrorText(error)));
 }
 
+bool WaitFor(int fd, short events) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), std::min<std::size_t>(data.size(), 1u << 30));
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A descriptor that our parent made non-blocking is shared with it: wait instead of failing.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!WaitFor(fd, POLLOUT)) return false;
+        continue;
+      }
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));

@@ -15,6 +15,13 @@ namespace zeilomat::cli {
 
 using zeilomat::FileError;
 
+// What a read that was waiting throws once the run has failed elsewhere (a write): the run ends with
+// that failure, not with this.
+class ReadInterrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "read interrupted"; }
+};
+
 // How messages name standard input, which has no path of its own.
 inline constexpr std::string_view StdinName = "Standardeingabe";
 
@@ -35,7 +42,11 @@ std::string FullPath(const std::string& path);
 // "Stream-Schreibfehler: Standardausgabe. <reason>".
 [[noreturn]] void WriteFailed(const std::optional<std::string>& path, int error);
 
-// Writes all of data to fd; false with errno set when that fails.
+// Waits until fd is ready for events (POLLIN, POLLOUT) or has an error to tell; false with errno
+// set when poll itself fails.
+bool WaitFor(int fd, short events);
+
+// Writes all of data to fd, also when it is non-blocking; false with errno set when that fails.
 bool WriteAll(int fd, std::string_view data);
 
 }  // namespace zeilomat::cli

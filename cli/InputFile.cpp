@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +71,11 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     (void)::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
   }
   // Files of the system's own kind (/proc) say size 0 and are read as streams.
-  if (!S_ISREG(st.st_mode) || st.st_size <= 0) return;
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+    // Without it a read waits for the writer alone, as before; reads are not interruptible then.
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return;
+  }
   // Standard input may have been read from already by whoever handed it over.
   off_t offset = 0;
   if (!ownsFd_) {
@@ -105,6 +110,7 @@ InputFile::~InputFile() {
     ::munmap(map_, mapSize_);
   }
   if (ownsFd_) ::close(fd_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 std::optional<std::string_view> InputFile::Mapped() const {
@@ -114,10 +120,24 @@ std::optional<std::string_view> InputFile::Mapped() const {
 
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
+    // Waiting in poll rather than in read: a failed write must end the run while the writer of
+    // the input is silent (tail -f), and the wait on a non-blocking descriptor is the same.
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(p, wakeFd_ >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      ReadFailed(path_, errno);
+    }
+    if (p[1].revents != 0) throw ReadInterrupted();
     const ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) ReadFailed(path_, errno);
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ReadFailed(path_, errno);
   }
+}
+
+void InputFile::Interrupt() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);  // a full counter is raised already
 }
 
 bool InputFile::WouldWait() const {

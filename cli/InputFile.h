@@ -23,8 +23,12 @@ class InputFile {
   // The bytes of a mapped file; nothing for a stream.
   std::optional<std::string_view> Mapped() const;
 
-  // For a stream: up to size bytes into buffer, 0 at its end. Throws FileError.
+  // For a stream: up to size bytes into buffer, 0 at its end. A non-blocking descriptor is waited
+  // for, never taken as an error. Throws FileError, and ReadInterrupted once Interrupt was called.
   std::size_t Read(char* buffer, std::size_t size);
+  // Wakes a Read that waits for the writer of the stream, from any thread, and makes it and every
+  // later one throw ReadInterrupted.
+  void Interrupt();
   // For a stream: whether nothing has arrived yet to be read, after a short wait.
   bool WouldWait() const;
 
@@ -36,6 +40,7 @@ class InputFile {
   std::string path_;
   int fd_ = -1;
   bool ownsFd_ = false;
+  int wakeFd_ = -1;  // an eventfd that Interrupt raises
   void* map_ = nullptr;
   std::size_t mapSize_ = 0;
   std::string_view mapped_;

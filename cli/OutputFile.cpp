@@ -30,7 +30,10 @@ void OnEndSignal(int signal) {
   ::raise(signal);
 }
 
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program and that a handler can catch (SIGXFSZ is
+// ignored, so that a size limit fails a write instead).
+constexpr int EndSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGUSR1, SIGUSR2};
 
 // Blocks the ending signals while it lives, so that the handlers never see a half-set name and
 // the file is never left between getting its name and replacing the target.
@@ -86,15 +89,45 @@ std::string TempName(const std::string& target, const std::string& suffix) {
 
 bool CanLinkAnonymousFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 
+// The descriptor that "-", /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names, or -1.
+// Such a name is written through the descriptor the program was given: opened again by name a
+// pipe's or a socket's node does not exist, and a file would be replaced instead of written.
+int NamedDescriptor(const std::string& path) {
+  if (path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix) || path.size() == prefix.size() || path.size() > prefix.size() + 9) continue;
+    int fd = 0;
+    for (std::size_t i = prefix.size(); i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9') return -1;
+      fd = fd * 10 + (path[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::optional<std::string> name, bool allowAnonymous) : path_(std::move(name)) {
   if (!path_) {
     fd_ = STDOUT_FILENO;
     inPlace_ = true;
+    ownsFd_ = false;
     return;
   }
   const std::string& path = *path_;
+  if (const int fd = NamedDescriptor(path); fd >= 0) {
+    // Named as given: resolved, /dev/fd/0 would name whatever standard input is.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+      throw FileError(CreateFailedMessage(path, GermanErrorText(flags < 0 ? errno : EBADF)));
+    fd_ = fd;
+    inPlace_ = true;
+    ownsFd_ = false;
+    if (fd == STDOUT_FILENO) path_.reset();  // a write error names standard output
+    return;
+  }
   struct stat st {};
   bool exists = false;
   target_ = path;
@@ -159,7 +192,7 @@ OutputFile::OutputFile(std::optional<std::string> name, bool allowAnonymous) : p
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() {
-  if (!path_) return;
+  if (!ownsFd_) return;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!tempPath_.empty()) {
@@ -174,7 +207,7 @@ void OutputFile::Write(std::string_view data) {
 }
 
 void OutputFile::Commit() {
-  if (!path_) return;
+  if (!ownsFd_) return;
   if (inPlace_) {
     const int fd = fd_;
     fd_ = -1;

@@ -167,6 +167,8 @@ class ThreadedRun {
         if (slot.last) break;
       }
     } catch (...) {
+      // A worker may be waiting for input that does not come; the failure ends the run now.
+      source_.Interrupt();
       Stop();
       throw;
     }
@@ -300,9 +302,11 @@ std::optional<InputPart> MemorySource::Next() {
   return part;
 }
 
-StreamSource::StreamSource(ReadFunction read, std::size_t partBytes, std::function<bool()> wouldWait)
+StreamSource::StreamSource(ReadFunction read, std::size_t partBytes, std::function<bool()> wouldWait,
+                           std::function<void()> interrupt)
     : read_(std::move(read)),
       wouldWait_(std::move(wouldWait)),
+      interrupt_(std::move(interrupt)),
       partBytes_(std::max<std::size_t>(partBytes, 1)),
       // Room beyond a part for the longest line the line model keeps and a pipe's read.
       capacity_(partBytes_ + MaxLineLength + (std::size_t{64} << 10)) {}

@@ -36,6 +36,8 @@ class PartSource {
   virtual ~PartSource() = default;
   // The next part, or nothing once the input is used up. Throws FileError when reading fails.
   virtual std::optional<InputPart> Next() = 0;
+  // Called from another thread once the run has failed: a Next that waits for input gives up.
+  virtual void Interrupt() {}
 };
 
 // Parts of bytes that lie in memory (a mapped file), handed out as views.
@@ -62,14 +64,19 @@ class StreamSource final : public PartSource {
  public:
   // wouldWait, when given, tells whether the next read would have to wait for the writer of the
   // stream; lines already complete are then handed out rather than held back, so that output
-  // follows a slow writer such as a person typing.
+  // follows a slow writer such as a person typing. interrupt, when given, makes a read that waits
+  // give up (InputFile::Interrupt).
   explicit StreamSource(ReadFunction read, std::size_t partBytes = DefaultPartBytes,
-                        std::function<bool()> wouldWait = {});
+                        std::function<bool()> wouldWait = {}, std::function<void()> interrupt = {});
   std::optional<InputPart> Next() override;
+  void Interrupt() override {
+    if (interrupt_) interrupt_();
+  }
 
  private:
   ReadFunction read_;
   std::function<bool()> wouldWait_;
+  std::function<void()> interrupt_;
   std::size_t partBytes_;
   std::size_t capacity_;
   std::string carry_;  // the bytes after the last complete break of the previous read

@@ -38,7 +38,8 @@ constexpr std::string_view HelpText =
     "auf die Standardeingabe) und schreibt das Ergebnis mit CR LF nach jeder Zeile auf die\n"
     "Standardausgabe oder in DATEI.\n"
     "\n"
-    "  OPERATION            Nummer 0 bis 18 oder Name (z. B. ReplaceAll), siehe --list\n"
+    "  OPERATION            Nummer 0 bis 18 (f\xC3\xBChrende Nullen z\xC3\xA4hlen nicht: 013 ist 13)\n"
+    "                       oder Name (z. B. ReplaceAll), siehe --list\n"
     "  -1, --text1 TEXT     erster Parameter (Text 1)\n"
     "  -2, --text2 TEXT     zweiter Parameter (Text 2)\n"
     "  -i, --ignore-case    Gro\xC3\x9F- und Kleinschreibung nicht beachten\n"
@@ -65,8 +66,12 @@ int UsageError(const std::string& message) {
 }
 
 std::optional<std::int32_t> ParseOperation(std::string_view arg) {
-  if (!arg.empty() && arg.size() <= 2 && arg.find_first_not_of("0123456789") == std::string_view::npos) {
-    const int value = std::stoi(std::string(arg));
+  // Digits alone are a number, leading zeros and all: "013" is 13 as "00" is 0.
+  if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string_view::npos) {
+    const std::size_t first = std::min(arg.find_first_not_of('0'), arg.size() - 1);
+    const std::string_view digits = arg.substr(first);
+    if (digits.size() > 2) return std::nullopt;
+    const int value = std::stoi(std::string(digits));
     if (value < OperationCount) return value;
     return std::nullopt;
   }
@@ -225,7 +230,7 @@ int Run(const Arguments& args) {
     cli::RunParts(args.kind, args.params, source, emit);
   } else {
     cli::StreamSource source([&](char* buffer, std::size_t size) { return input.Read(buffer, size); },
-                             cli::DefaultPartBytes, [&] { return input.WouldWait(); });
+                             cli::DefaultPartBytes, [&] { return input.WouldWait(); }, [&] { input.Interrupt(); });
     cli::RunParts(args.kind, args.params, source, emit);
   }
   input.CheckComplete();

@@ -44,6 +44,7 @@ struct RunResult {
   int exitCode = -1;  // negative: killed by that signal
   std::string out;
   std::string err;
+  long peakKiB = 0;  // the program's peak resident memory
 };
 
 enum class Stdin { Content, Path, Closed, Pipe };
@@ -60,7 +61,27 @@ struct RunOptions {
   // and the pipe from its stdout (stdoutPipe, else -1). It may write, read, close a pipe (and set
   // its fd to -1) or send a signal; what is left of stdout is read into the result afterwards.
   std::function<void(pid_t, int& feed, int& drain)> whileRunning;
+  // The program's end of the stdin or stdout pipe is non-blocking, as event-loop parents leave it.
+  bool nonBlockingStdin = false;
+  bool nonBlockingStdout = false;
+  bool ignoreSigpipe = false;
 };
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Whether the process has ended, without reaping it.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+bool EndsWithin(pid_t pid, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 10) {
+    if (HasEnded(pid)) return true;
+    usleep(10000);
+  }
+  return HasEnded(pid);
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,6 +122,8 @@ testing::AssertionResult SameText(const std::string& actual, const std::string& 
 class CliFixture : public testing::Test {
  protected:
   void SetUp() override {
+    // A program that ends early must fail the test, not end it while the test still feeds its pipe.
+    std::signal(SIGPIPE, SIG_IGN);
     const char* cli = std::getenv("ZEILOMAT_CLI");
     ASSERT_TRUE(cli && *cli) << "ZEILOMAT_CLI names no program";
     cli_ = fs::absolute(cli).string();  // the tests change the working folder of some runs
@@ -132,6 +155,8 @@ class CliFixture : public testing::Test {
     if (options.stdinKind == Stdin::Pipe && pipe(pipeFds) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     int outFds[2] = {-1, -1};
     if (options.stdoutPipe && pipe(outFds) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    if (options.nonBlockingStdin) SetNonBlocking(pipeFds[0]);
+    if (options.nonBlockingStdout) SetNonBlocking(outFds[1]);
     std::vector<std::string> argStrings{cli_};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -160,6 +185,7 @@ class CliFixture : public testing::Test {
       // The program must cope with a size limit itself, and meet the ending signals as a program
       // started from a terminal does, whatever this test was started with.
       for (const int s : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+      if (options.ignoreSigpipe) signal(SIGPIPE, SIG_IGN);
       for (const auto& [resource, value] : options.limits) {
         const rlimit limit{value, value};
         if (setrlimit(resource, &limit) != 0) _exit(124);
@@ -201,8 +227,10 @@ class CliFixture : public testing::Test {
       close(drain);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.peakKiB = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     if (options.stdoutPath.empty() && !options.stdoutPipe) result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
@@ -261,6 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
     Transforms, CliRunTest,
     testing::Values(
         CliRow{"OperationByNumber", {"13"}, "ab\r\ncd\r\n", "AB\r\nCD\r\n", 0, Ok},
+        CliRow{"NumberWithLeadingZero", {"013"}, "ab", "AB\r\n", 0, Ok},
+        CliRow{"ZeroWithLeadingZero", {"00", "-1", "1"}, "ab", "b\r\n", 0, Ok},
         CliRow{"OperationNameInAnyCase", {"tOuPpErCaSe"}, "ab\r\n", "AB\r\n", 0, Ok},
         CliRow{"OperationNameAsDeclared", {"DeleteLinesContaining", "-1", "b"}, "a\r\nb\r\nc", "a\r\nc\r\n", 0, Ok},
         CliRow{"DashReadsStdin", {"14", "-"}, "AB", "ab\r\n", 0, Ok},
@@ -313,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
     UsageErrors, CliRunTest,
     testing::Values(CliRow{"NoOperation", {}, "", "", 2, std::nullopt, "OPERATION"},
                     CliRow{"NumberTooHigh", {"19"}, "a", "", 2, std::nullopt, "\"19\""},
+                    CliRow{"NumberTooHighWithLeadingZeros", {"0019"}, "a", "", 2, std::nullopt, "\"0019\""},
                     CliRow{"UnknownName", {"Sort"}, "a", "", 2, std::nullopt, "\"Sort\""},
                     CliRow{"UnknownOption", {"13", "--bogus"}, "a", "", 2, std::nullopt, "--bogus"},
                     CliRow{"OptionWithoutValue", {"4", "-1"}, "a", "", 2, std::nullopt, "--text1"},
@@ -603,6 +634,128 @@ TEST_F(Cli, FileCutShortWhileReadIsAReadError) {
   EXPECT_LT(r.out.size(), input.size());
 }
 
+// ---- Descriptors of every kind -------------------------------------------------------------------
+
+// A parent's event loop leaves its ends of the pipes non-blocking; the program waits for data and
+// for room instead of taking "try again" for an error.
+TEST_F(Cli, NonBlockingStdinWithALateWriter) {
+  const std::string input = ManyLines(100000);
+  WriteFile(dir_ / "in.txt", input);
+  const RunResult expected = Run({"12", "-1", ". ", (dir_ / "in.txt").string()});
+  RunOptions options;
+  options.stdinKind = Stdin::Pipe;
+  options.nonBlockingStdin = true;
+  options.input = input;
+  options.whileRunning = [](pid_t, int&, int&) { usleep(300000); };
+  const RunResult r = RunWith({"12", "-1", ". "}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(SameText(r.out, expected.out));
+}
+
+TEST_F(Cli, NonBlockingStdoutWithALateReader) {
+  WriteFile(dir_ / "in.txt", ManyLines(300000));
+  const RunResult expected = Run({"13", (dir_ / "in.txt").string()});
+  ASSERT_GT(expected.out.size(), std::size_t{3} << 20);
+  RunOptions options;
+  options.stdoutPipe = true;
+  options.nonBlockingStdout = true;
+  options.whileRunning = [](pid_t, int&, int&) { usleep(300000); };
+  const RunResult r = RunWith({"13", (dir_ / "in.txt").string()}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(SameText(r.out, expected.out));
+}
+
+// The writer of the input stays silent (tail -f): a failed write still ends the run at once.
+TEST_F(Cli, FailedWriteEndsTheRunWhileTheInputIsIdle) {
+  for (const bool readerGone : {false, true}) {
+    SCOPED_TRACE(readerGone ? "reader gone, SIGPIPE ignored" : "/dev/full");
+    RunOptions options;
+    options.stdinKind = Stdin::Pipe;
+    if (readerGone) {
+      options.stdoutPipe = true;
+      options.ignoreSigpipe = true;
+    } else {
+      options.stdoutPath = "/dev/full";
+    }
+    bool ended = false;
+    options.whileRunning = [&](pid_t pid, int& feed, int& drain) {
+      if (drain >= 0) {
+        close(drain);
+        drain = -1;
+      }
+      ASSERT_TRUE(WriteAllTo(feed, ManyLines(20000)));
+      ended = EndsWithin(pid, 10000);
+      close(feed);
+      feed = -1;
+    };
+    const RunResult r = RunWith({"13"}, options);
+    EXPECT_TRUE(ended) << "the run waited for the input to end";
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("Stream-Schreibfehler", 0), 0u) << r.err;
+  }
+}
+
+struct StreamNameRow {
+  const char* name;
+  std::string output;
+  bool intoPipe;  // else standard output is a file
+};
+
+class StandardStreamNameTest : public CliFixture, public testing::WithParamInterface<StreamNameRow> {};
+
+// Written through the descriptor itself: a pipe has no node to open again, and a file stays the
+// same file (the shell opened it) instead of being replaced; no file named "-" appears.
+TEST_P(StandardStreamNameTest, WritesTheDescriptorInPlace) {
+  const auto& row = GetParam();
+  RunOptions options;
+  options.input = "ab\ncd";
+  options.cwd = dir_.string();
+  const fs::path file = root_ / "io" / "given";
+  ino_t before = 0;
+  if (row.intoPipe) {
+    options.stdoutPipe = true;
+  } else {
+    WriteFile(file, "old");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    before = st.st_ino;
+    options.stdoutPath = file.string();
+  }
+  const RunResult r = RunWith({"13", "-o", row.output}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  if (row.intoPipe) {
+    EXPECT_EQ(r.out, "AB\r\nCD\r\n");
+  } else {
+    EXPECT_EQ(ReadFile(file), "AB\r\nCD\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before) << "the file was replaced";
+  }
+  EXPECT_TRUE(FilesInDir().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StandardStreamNameTest,
+                         testing::Values(StreamNameRow{"DashIntoPipe", "-", true},
+                                         StreamNameRow{"DashIntoFile", "-", false},
+                                         StreamNameRow{"DevStdoutIntoPipe", "/dev/stdout", true},
+                                         StreamNameRow{"DevStdoutIntoFile", "/dev/stdout", false},
+                                         StreamNameRow{"DevFdIntoPipe", "/dev/fd/1", true},
+                                         StreamNameRow{"DevFdIntoFile", "/dev/fd/1", false}),
+                         RowName{});
+
+// A descriptor that is not open for writing is refused before anything is read.
+TEST_F(Cli, DescriptorNameThatIsNotWritable) {
+  for (const std::string name : {"/dev/fd/9", "/dev/fd/0"}) {
+    const RunResult r = Run({"13", "-o", name}, "a");
+    EXPECT_EQ(r.exitCode, 2) << name;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Datei \"" + name + "\" kann nicht erstellt werden. " + zeilomat::GermanErrorText(EBADF) + "\n");
+  }
+}
+
 // ---- Running out of threads ----------------------------------------------------------------------
 
 // With 1 GiB stacks and 768 MiB of address space no thread can start: the run takes the calling
@@ -772,9 +925,10 @@ TEST_F(Cli, TemporaryFileIsNamedOnlyAfterItIsSynced) {
   WriteFile(out, "old");
   WriteFile(dir_ / "in.txt", ManyLines(200000));  // several parts, several writes
   // LeakSanitizer cannot run under a tracer.
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + log.string() +
-                              " -e trace=openat,write,pwrite64,fsync,fdatasync,linkat,rename,renameat,renameat2 " +
-                              cli_ + " 13 -o " + out.string() + " " + (dir_ / "in.txt").string();
+  const std::string command =
+      "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + log.string() +
+      " -e trace=openat,write,writev,pwrite64,fsync,fdatasync,linkat,rename,renameat,renameat2 " + cli_ + " 13 -o " +
+      out.string() + " " + (dir_ / "in.txt").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(SameText(ReadFile(out), Run({"13", (dir_ / "in.txt").string()}).out));
 
@@ -819,7 +973,9 @@ TEST_F(Cli, TemporaryFileIsNamedOnlyAfterItIsSynced) {
   EXPECT_LT(named, renamed);
   std::size_t writes = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (!calls[i].starts_with("write(" + fd + ",") && !calls[i].starts_with("pwrite64(" + fd + ",")) continue;
+    if (!calls[i].starts_with("write(" + fd + ",") && !calls[i].starts_with("writev(" + fd + ",") &&
+        !calls[i].starts_with("pwrite64(" + fd + ","))
+      continue;
     ++writes;
     EXPECT_LT(i, synced) << "written after the sync: " << calls[i].substr(0, 60);
   }

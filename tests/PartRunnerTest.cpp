@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -228,9 +229,11 @@ TEST(RunParts, WriteFailureStopsTheWorkers) {
 }
 
 // The named temporary file is what a file system without anonymous files gets; it must go when the
-// program is ended by a signal, and the target stay.
+// program is ended by any signal that ends it and can be caught, and the target stay.
 TEST(OutputFile, NamedTemporaryFileGoesOnEndSignals) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(strsignal(signal));
     char pattern[] = "/tmp/zeilomat-out-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
@@ -238,9 +241,15 @@ TEST(OutputFile, NamedTemporaryFileGoesOnEndSignals) {
     std::ofstream(target) << "old";
     const pid_t pid = fork();
     if (pid == 0) {
+      // As a program started from a shell meets them; and no core file for SIGQUIT and SIGXCPU.
+      ::signal(signal, SIG_DFL);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       try {
         cli::OutputFile out(target.string(), /*allowAnonymous=*/false);
         out.Write("new text that is not complete");
+        // The temporary file has its name beside the target now.
+        if (std::distance(fs::directory_iterator(dir), fs::directory_iterator()) != 2) _exit(4);
         raise(signal);
       } catch (...) {
       }
@@ -248,10 +257,11 @@ TEST(OutputFile, NamedTemporaryFileGoesOnEndSignals) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "other signal");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"out.txt"}) << "signal " << signal;
+    EXPECT_EQ(names, std::set<std::string>{"out.txt"});
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
     fs::remove_all(dir);
