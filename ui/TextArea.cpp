@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "ui/TextAreaAccessible.h"
@@ -203,7 +204,10 @@ void TextArea::paste() { PasteFrom(QGuiApplication::clipboard()->mimeData()); }
 
 void TextArea::PasteFrom(const QMimeData* mime) {
   if (!HasPlainText(mime)) return;
-  std::string bytes = BytesOf(mime);
+  pasteBytes(BytesOf(mime));
+}
+
+void TextArea::pasteBytes(std::string bytes) {
   Do([&] { core_.Insert(std::move(bytes)); });
 }
 
@@ -258,6 +262,12 @@ double TextArea::XOfPos(Pos pos) const {
   return x;
 }
 
+// Far off lines of a long text lie beyond int pixels: they are clamped well outside the view.
+int TextArea::TopOf(std::size_t line) const {
+  const long long top = Margin + (static_cast<long long>(line) - verticalScrollBar()->value()) * lineHeight_;
+  return static_cast<int>(std::clamp<long long>(top, -(1 << 29), 1 << 29));
+}
+
 int TextArea::VisibleLines() const { return std::max(1, (viewport()->height() - Margin) / lineHeight_); }
 
 TextArea::Pos TextArea::positionAt(QPoint p) const {
@@ -281,7 +291,7 @@ QRect TextArea::characterRect(Pos pos) const {
   // A break (or the text's end) is as wide as a blank, as the selection draws it.
   const double x1 = pos < lineEnd ? XOfPos(core_.NextBoundary(pos)) : x0 + advance_[' '];
   const int left = Margin + static_cast<int>(std::lround(x0)) - horizontalScrollBar()->value();
-  const int top = Margin + (static_cast<int>(line) - verticalScrollBar()->value()) * lineHeight_;
+  const int top = TopOf(line);
   return {left, top, std::max(1, static_cast<int>(std::lround(x1 - x0))), lineHeight_};
 }
 
@@ -293,7 +303,7 @@ QRect TextArea::CaretRect() const {
   // Inside what an input method composes, the caret sits where it says (at its end unless told).
   if (!preedit_.isEmpty()) x += QFontMetricsF(font()).horizontalAdvance(preedit_.left(preeditCursor_));
   const int left = Margin + static_cast<int>(std::lround(x)) - horizontalScrollBar()->value();
-  const int top = Margin + (static_cast<int>(line) - verticalScrollBar()->value()) * lineHeight_;
+  const int top = TopOf(line);
   return {left, top, 1, lineHeight_};
 }
 
@@ -428,7 +438,7 @@ void TextArea::paintEvent(QPaintEvent*) {
   // The text an input method is composing, underlined, in the room the line made for it.
   if (preeditWidth > 0) {
     const int left = Margin + static_cast<int>(std::lround(XOfPos(caret))) - hScroll;
-    const int top = Margin + (static_cast<int>(caretLine) - verticalScrollBar()->value()) * lineHeight_;
+    const int top = TopOf(caretLine);
     const QRect r(left, top, static_cast<int>(std::ceil(preeditWidth)), lineHeight_);
     painter.setFont(font());
     painter.setPen(textColor);
@@ -438,7 +448,7 @@ void TextArea::paintEvent(QPaintEvent*) {
   if (hasFocus() && caretShown_) painter.fillRect(CaretRect(), textColor);
   if (dropShown_) {
     const std::size_t line = s.LineOf(dropCaret_);
-    const int top = Margin + (static_cast<int>(line) - verticalScrollBar()->value()) * lineHeight_;
+    const int top = TopOf(line);
     painter.fillRect(QRect(Margin + static_cast<int>(XOfPos(dropCaret_)) - hScroll, top, 1, lineHeight_), textColor);
   }
 }
@@ -677,11 +687,12 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
       return font();
     case Qt::ImCursorPosition:
-      return static_cast<int>(caret - s.LineStart(s.LineOf(caret)));
+      return static_cast<int>(std::min<Pos>(caret - s.LineStart(s.LineOf(caret)), INT_MAX));
     case Qt::ImAnchorPosition: {
       const std::size_t line = s.LineOf(caret);
       const Pos start = s.LineStart(line);
-      return static_cast<int>(std::clamp(core_.Anchor(), start, start + s.LineLength(line)) - start);
+      return static_cast<int>(
+          std::min<Pos>(std::clamp(core_.Anchor(), start, start + s.LineLength(line)) - start, INT_MAX));
     }
     case Qt::ImSurroundingText: {
       std::string scratch;

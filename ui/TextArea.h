@@ -66,6 +66,8 @@ class TextArea : public QAbstractScrollArea {
   // Edits as a user's: one undo step each, with every notice (the screen reader's included).
   void insertBytes(Pos at, std::string_view bytes);
   void replaceBytes(Pos from, Pos to, std::string_view bytes);
+  // Bytes from the clipboard, inserted as a paste is (over the selection).
+  void pasteBytes(std::string bytes);
 
   // Where a character is drawn (viewport coordinates, the box of the character starting at pos,
   // a caret-wide box at a line's end) and which boundary lies nearest to a point.
@@ -141,6 +143,7 @@ class TextArea : public QAbstractScrollArea {
   double PreeditWidth() const;
   QRect CaretRect() const;
   int VisibleLines() const;
+  int TopOf(std::size_t line) const;  // a line's top in viewport pixels
 
   void BuildFontTables();
   void UpdateScrollBars();

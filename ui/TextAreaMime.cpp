@@ -53,4 +53,25 @@ std::size_t TextLengthOf(const QMimeData* mime) {
   return static_cast<std::size_t>(nul < 0 ? text.size() : nul);
 }
 
+std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capacity) {
+  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) {
+    const std::string_view bytes = BeforeNul(own->Bytes());
+    if (bytes.size() > capacity) return std::nullopt;
+    return std::string(bytes);
+  }
+  if (!HasPlainText(mime)) return std::string();
+  // The format QMimeData::text() would read, as bytes: Qt hands text formats out as UTF-8.
+  QByteArray utf8 = mime->data(mime->hasFormat(Utf8TextFormat) ? Utf8TextFormat : PlainTextFormat);
+  if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0) utf8.truncate(nul);
+  // Each character starts with one lead byte and becomes one byte or more: a bound from below.
+  std::size_t characters = 0;
+  for (const char c : utf8) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (characters > capacity) return std::nullopt;
+  QString text = QString::fromUtf8(utf8);
+  utf8 = QByteArray();
+  std::string bytes = ToEngineText(text);
+  if (bytes.size() > capacity) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace zeilomat::ui

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace zeilomat::ui {
@@ -55,5 +56,8 @@ bool HasPlainText(const QMimeData* mime);
 std::string BytesOf(const QMimeData* mime);
 // How many characters a paste of the data would insert, without making the characters of our own.
 std::size_t TextLengthOf(const QMimeData* mime);
+// As BytesOf, or nothing when the bytes would pass `capacity`. Another program's text is fetched
+// once, as UTF-8, and refused by its size before any character is made.
+std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capacity);
 
 }  // namespace zeilomat::ui

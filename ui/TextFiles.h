@@ -17,8 +17,9 @@ namespace zeilomat::ui {
 
 using zeilomat::FileError;
 
-// Characters the input area holds at most (a 100 MB file fits with room to spare).
-inline constexpr qsizetype MemoCapacity = qsizetype{128} * 1024 * 1024;
+// Bytes a text area holds at most: ten million lines fit, and a screen reader's int offsets
+// reach every one of them (2 GiB less a byte). Larger texts are for zeilomat-cli.
+inline constexpr qsizetype MemoCapacity = 0x7FFFFFFF;
 
 // The file's bytes by the text-file reading rule (CR LF breaks, ending before the first NUL), for
 // the input area. Throws the open message (also for anything but a file, and for a file cut short

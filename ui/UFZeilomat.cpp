@@ -33,6 +33,7 @@
 #include "ui/German.h"
 #include "ui/InfoSchedule.h"
 #include "ui/TextArea.h"
+#include "ui/TextAreaMime.h"
 #include "ui/TextBridge.h"
 #include "ui/TextFileDialog.h"
 #include "ui/TextFiles.h"
@@ -86,6 +87,18 @@ const QString TimerFinished = QStringLiteral("_");
 
 // A box's caption as a name: without its blanks and colon.
 QString BoxName(const QGroupBox* box) { return box->title().remove(QLatin1Char(':')).trimmed(); }
+
+// The cap's message, with the limit and the way past it.
+[[noreturn]] void RefuseOverCapacity(qsizetype capacity) {
+  const auto rounded = [capacity](int shift) {
+    return QString::number((capacity + (qsizetype{1} << (shift - 1))) >> shift);
+  };
+  const QString limit = capacity >= (qsizetype{1} << 30) - 1 ? rounded(30) + QStringLiteral(" GiB")
+                        : capacity >= (qsizetype{1} << 20)   ? rounded(20) + QStringLiteral(" MiB")
+                                                             : QString::number(capacity) + QStringLiteral(" Bytes");
+  throw UserError(std::string(MsgMemoCapacity) +
+                  QStringLiteral(". Höchstens %1; größere Texte bearbeitet zeilomat-cli").arg(limit).toStdString());
+}
 
 }  // namespace
 
@@ -389,6 +402,13 @@ void TFZeilomat::SpeedButton1Click() {
     result = TransformLines(CBAuswahl->currentIndex(), lines, params);
   }
   if (result.Message) ShowMessageBox(this, FromEngineText(*result.Message));
+  if (result.OutputLines.Text().size() > static_cast<std::size_t>(capacity_)) {
+    // The output would not fit its area: back to the input, which the run never changes.
+    result = {};
+    GB3->setEnabled(false);
+    GB3->hide();
+    RefuseOverCapacity(capacity_);
+  }
   if (!result.OutputLines.empty()) {
     WaitCursor wait;
     // The output's buffer is already the area's text: lines followed by CR LF.
@@ -488,16 +508,24 @@ void TFZeilomat::SpeedButton3Click() {
 
 void TFZeilomat::LoadFile(const QString& path) {
   WaitCursor wait;
-  MemoIn->setEngineText(LoadTextFile(path));
+  std::string text;
+  try {
+    text = LoadTextFile(path, capacity_);
+  } catch (const FileError& e) {
+    if (e.what() == MsgMemoCapacity) RefuseOverCapacity(capacity_);
+    throw;
+  }
+  MemoIn->setEngineText(std::move(text));
 }
 
 void TFZeilomat::SpeedButton4Click() {
   WaitCursor wait;
   // The area's capacity holds for pasted text as for loaded text; the input then stays as it was.
-  if (TextArea::ClipboardTextLength() > static_cast<std::size_t>(MemoCapacity))
-    throw UserError(std::string(MsgMemoCapacity));
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  std::optional<std::string> bytes = BytesWithin(mime, static_cast<std::size_t>(capacity_));
+  if (!bytes) RefuseOverCapacity(capacity_);
   MemoIn->selectAll();
-  MemoIn->paste();
+  if (HasPlainText(mime)) MemoIn->pasteBytes(std::move(*bytes));
 }
 
 void TFZeilomat::SpeedButton7Click() { CopyAreaToClipboard(MemoIn); }

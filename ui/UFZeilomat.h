@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <string_view>
 
+#include "ui/TextFiles.h"
+
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -73,6 +75,8 @@ class TFZeilomat : public QWidget {
   // Loads a text file into MemoIn as "from file" does, by the same reading rules; throws FileError
   // with the message of the error box.
   void LoadFile(const QString& path);
+  // The most bytes an area takes, loaded, pasted or from a run; a test sets a small one.
+  void SetCapacity(qsizetype bytes) { capacity_ = bytes; }
 
  public slots:
   void FormCreate();
@@ -114,4 +118,5 @@ class TFZeilomat : public QWidget {
   void CopyAreaToClipboard(zeilomat::ui::TextArea* area);
 
   bool firstShow_ = true;
+  qsizetype capacity_ = zeilomat::ui::MemoCapacity;
 };

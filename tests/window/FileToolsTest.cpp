@@ -29,6 +29,7 @@
 #include "WindowTestSupport.h"
 #include "ui/ErrorBox.h"
 #include "ui/German.h"
+#include "ui/TextAreaMime.h"
 #include "ui/TextBridge.h"
 #include "ui/TextFiles.h"
 
@@ -130,6 +131,8 @@ class FileToolsTest : public QObject {
   void counter();
   void counterTakesTheFirstLine_data();
   void counterTakesTheFirstLine();
+  void capacityHoldsForLoadPasteAndRun_data();
+  void capacityHoldsForLoadPasteAndRun();
 
  private:
   QTemporaryDir dir;
@@ -280,15 +283,18 @@ void FileToolsTest::tooLargeForTheInputArea() {
     QCOMPARE(message, c.fits ? QStringLiteral("no failure") : QStringLiteral("Text überschreitet Memo-Kapazität"));
   }
   // In the window: the box, and the input as it was.
-  WriteFile(path, QByteArray(zeilomat::ui::MemoCapacity + 1, 'z'));
+  WriteFile(path, QByteArray(101, 'z'));
   ShownWindow w;
+  w.window.SetCapacity(100);
   w.c.MemoIn->setPlainText(QStringLiteral("input"));
   auto box = std::make_shared<BoxSeen>();
   AnswerFileDialog(path);
   AnswerErrorBox(box);
   QTest::mouseClick(w.c.SpeedButton3, Qt::LeftButton);
   QTRY_VERIFY(box->seen);
-  QCOMPARE(box->text, QStringLiteral("Text überschreitet Memo-Kapazität."));
+  QCOMPARE(
+      box->text,
+      QStringLiteral("Text überschreitet Memo-Kapazität. Höchstens 100 Bytes; größere Texte bearbeitet zeilomat-cli."));
   QCOMPARE(w.c.MemoIn->toPlainText(), QStringLiteral("input"));
   QFile::remove(path);
 }
@@ -548,6 +554,77 @@ void FileToolsTest::counterTakesTheFirstLine() {
   QTest::mouseClick(w.c.SpeedButton5, Qt::LeftButton);
   QCOMPARE(w.c.EditCount->text(), text);
   QCOMPARE(w.c.LCount->text(), QStringLiteral("%1 Zeichen").arg(text.size()));
+}
+
+// Every way into an area keeps to its capacity; a refusal names the limit and the command line
+// tool, and the input stays as it was.
+void FileToolsTest::capacityHoldsForLoadPasteAndRun_data() {
+  QTest::addColumn<QString>("way");
+  QTest::addColumn<qsizetype>("capacity");
+  QTest::addColumn<QByteArray>("text");  // the file, the clipboard or the run's input
+  QTest::addColumn<QString>("limit");    // empty when it fits
+  const QByteArray tenLines = QByteArray("abcdefgh\r\n").repeated(10);
+  QTest::newRow("load at the limit") << "load" << qsizetype{100} << tenLines << QString();
+  QTest::newRow("load past it") << "load" << qsizetype{100} << tenLines + "z"
+                                << "100 Bytes";
+  QTest::newRow("load past MiB") << "load" << (qsizetype{3} << 20) << QByteArray((3 << 20) + 1, 'z') << "3 MiB";
+  QTest::newRow("paste at the limit") << "paste" << qsizetype{100} << QByteArray(100, 'a') << QString();
+  QTest::newRow("paste past it") << "paste" << qsizetype{100} << QByteArray(101, 'a') << "100 Bytes";
+  // Few enough characters, but each LF becomes CR LF: 102 bytes.
+  QTest::newRow("paste of lone LFs") << "paste" << qsizetype{100} << QByteArray(51, '\n') << "100 Bytes";
+  QTest::newRow("paste of our own copy") << "own" << qsizetype{100} << QByteArray(101, 'a') << "100 Bytes";
+  QTest::newRow("own copy at the limit") << "own" << qsizetype{100} << QByteArray(100, 'a') << QString();
+  // Inserting "x" at each line's start makes 110 bytes of 100.
+  QTest::newRow("run output past it") << "run" << qsizetype{100} << tenLines << "100 Bytes";
+  QTest::newRow("run output at the limit") << "run" << qsizetype{110} << tenLines << QString();
+}
+
+void FileToolsTest::capacityHoldsForLoadPasteAndRun() {
+  QFETCH(QString, way);
+  QFETCH(qsizetype, capacity);
+  QFETCH(QByteArray, text);
+  QFETCH(QString, limit);
+  ShownWindow w;
+  w.window.SetCapacity(capacity);
+  const QString input = way == QLatin1String("run") ? QString::fromLatin1(text) : QStringLiteral("input");
+  w.c.MemoIn->setPlainText(input);
+  auto box = std::make_shared<BoxSeen>();
+  const QPointer<QTimer> boxAnswer = AnswerErrorBox(box);
+  const auto noLaterAnswer = qScopeGuard([&] { delete boxAnswer.data(); });
+  const QString path = Path("cap.txt");
+  if (way == QLatin1String("load")) {
+    WriteFile(path, text);
+    AnswerFileDialog(path);
+    QTest::mouseClick(w.c.SpeedButton3, Qt::LeftButton);
+  } else if (way == QLatin1String("paste")) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+    QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
+  } else if (way == QLatin1String("own")) {
+    QGuiApplication::clipboard()->setMimeData(new zeilomat::ui::ByteMimeData(text.toStdString()));
+    QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
+  } else {
+    ChooseOperation(w.c.CBAuswahl, 4);  // insert at each line's start
+    w.c.Edit1->setText(QStringLiteral("x"));
+    QTest::mouseClick(w.c.SpeedButton1, Qt::LeftButton);
+  }
+  if (limit.isEmpty()) {
+    QVERIFY2(!box->seen, qPrintable(box->text));
+    if (way == QLatin1String("run")) {
+      QVERIFY(w.c.MemoOut->isVisible());
+      QCOMPARE(w.c.MemoOut->store().Size(), static_cast<std::size_t>(capacity));
+    } else {
+      QCOMPARE(w.c.MemoIn->store().Size(), static_cast<std::size_t>(capacity));
+    }
+  } else {
+    QTRY_VERIFY(box->seen);
+    QCOMPARE(box->text,
+             QStringLiteral("Text überschreitet Memo-Kapazität. Höchstens %1; größere Texte bearbeitet zeilomat-cli.")
+                 .arg(limit));
+    QCOMPARE(AreaText(w.c.MemoIn), input);
+    // A refused run leaves the input view as it was, ready for the next try.
+    QVERIFY(w.c.MemoIn->isVisible() && !w.c.MemoOut->isVisible() && w.c.SpeedButton1->isEnabled());
+  }
+  QFile::remove(path);
 }
 
 QTEST_MAIN(FileToolsTest)
