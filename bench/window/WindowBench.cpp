@@ -3,33 +3,46 @@
 
 // The window's text areas against two references taken in the same run: the floor F (copying the
 // text and finding its line starts, which no text area can avoid) and QPlainTextEdit doing the
-// same step. A step ends when its result is painted. Counters: xF is the time in F (for a run,
-// the time beyond the engine's), limit the target in F, vsPlain QPlainTextEdit's time over the
-// area's; after the table comes a list of the targets met and missed.
+// same step. A step runs from its event (a key goes in as the platform delivers one) to its result
+// painted, page faults included. Counters: xF is the time in F, limit the target in F, vsPlain
+// QPlainTextEdit's time over the area's, eng_ms the engine's own time beside a run (never taken
+// off it); after the table comes a list of the targets met and missed.
+// The Fresh rows start the bench anew for each size (a process that has run nothing yet) and go
+// through start with FILE, load, run, save, back and the clipboard read by another process, with
+// the peak memory of it all. ZEILOMAT_BENCH_10M=1 adds ten million lines (area rows only).
 // Runs on the offscreen platform; QT_QPA_PLATFORM is set when the caller has not chosen one.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,7 +60,12 @@ namespace {
 using zeilomat::ui::TextArea;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t Sizes[] = {100'000, 1'000'000};
+std::vector<std::size_t> Sizes() {
+  std::vector<std::size_t> sizes{100'000, 1'000'000};
+  if (const char* big = std::getenv("ZEILOMAT_BENCH_10M"); big && *big && std::string_view(big) != "0")
+    sizes.push_back(10'000'000);
+  return sizes;
+}
 constexpr std::size_t LongLine = 100'000;
 constexpr double KeyLimitMs = 16;
 constexpr double SpeedUpLimit = 10;
@@ -208,6 +226,8 @@ double Engine(const Texts& t) {
 class PaintWatch : public QObject {
  public:
   explicit PaintWatch(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  // Only a paint with `ready` true counts, for a step whose result comes after an event of its own.
+  void When(std::function<bool()> ready) { ready_ = std::move(ready); }
 
   template <typename Action>
   void Run(Action&& action) {
@@ -225,13 +245,14 @@ class PaintWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget_ && event->type() == QEvent::Paint) painted_ = true;
+    if (watched == widget_ && event->type() == QEvent::Paint && (!ready_ || ready_())) painted_ = true;
     return false;
   }
 
  private:
   QWidget* widget_;
   bool painted_ = false;
+  std::function<bool()> ready_;
 };
 
 // The window, shown in its input view, operation 4 with "XY" chosen.
@@ -242,6 +263,7 @@ struct Window {
 
   explicit Window(const std::string* input = nullptr) {
     w.show();
+    w.activateWindow();
     if (input) w.MemoIn->setEngineText(*input);
     w.CBAuswahl->setCurrentIndex(4);
     w.CBAuswahlSelect();
@@ -284,6 +306,15 @@ void SendKey(QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(to, &press);
   QApplication::sendEvent(to, &release);
+}
+
+// A key as the platform hands it in, so that shortcuts see it as they see a user's.
+void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWindow* handle = window->windowHandle();
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(handle, QEvent::KeyPress, key,
+                                                                                      modifiers);
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(handle, QEvent::KeyRelease, key,
+                                                                                      modifiers);
 }
 
 // ---- The steps --------------------------------------------------------------------------------
@@ -360,8 +391,9 @@ Timing AreaRun(benchmark::State& state, const Texts& t) {
       state,
       [&] {
         if (w.GB3->isVisible()) w.SBbackClick();
+        w.MemoIn->setFocus();
       },
-      [&] { win.out.Run([&] { w.SpeedButton1Click(); }); });
+      [&] { win.out.Run([&] { PressKey(&w, Qt::Key_Return, Qt::ControlModifier); }); });
   Expect(state, w.MemoOut->store().Size() == t.corpus.size() + 2 * t.lines, "the run's output has the wrong size");
   return timing;
 }
@@ -387,7 +419,7 @@ Timing AreaBack(benchmark::State& state, const Texts& t) {
   Window win(&t.corpus);
   TFZeilomat& w = win.w;
   const Timing timing = Timed(
-      state, [&] { w.SpeedButton1Click(); }, [&] { win.in.Run([&] { w.SBbackClick(); }); });
+      state, [&] { w.SpeedButton1Click(); }, [&] { win.in.Run([&] { PressKey(&w, Qt::Key_Escape); }); });
   Expect(state, TextArea::ClipboardTextLength() == t.corpus.size() + 2 * t.lines, "the clipboard lacks the output");
   return timing;
 }
@@ -541,6 +573,129 @@ void Memory(benchmark::State& state, Fill&& fill) {
   state.counters["MiB"] = growth / MiB;
 }
 
+// ---- A fresh process -----------------------------------------------------------------------------
+
+double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Hands the bytes to another process (cat) through a pipe; the seconds until it has read them all.
+double ReadByAnotherProcess(const QByteArray& bytes) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(fds[0]);
+    close(fds[1]);
+    execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[0]);
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = write(fds[1], bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    if (n < 0 && errno != EINTR) std::abort();
+    if (n > 0) done += n;
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return Since(start);
+}
+
+// The user's sequence in a process that has done nothing before: `zeilomat FILE` until the first
+// page is painted (from t0, taken by the parent before it started this process), the load "from
+// file" does, the first run by Ctrl+Return, the save, Escape and the clipboard read by another
+// process. Prints "name value" lines for the parent.
+int FreshSequence(const QString& path, double t0) {
+  const auto report = [](const char* name, double value) { std::printf("%s %.9g\n", name, value); };
+  TFZeilomat w;
+  PaintWatch in{w.MemoIn->viewport()};
+  PaintWatch out{w.MemoOut->viewport()};
+  in.When([&] { return !w.MemoIn->store().Empty(); });
+  in.Run([&] {
+    w.show();
+    w.activateWindow();
+    QTimer::singleShot(0, &w, [&] { w.LoadFile(path); });
+  });
+  report("start", Now() - t0);
+  const std::size_t textBytes = w.MemoIn->store().Size();
+  const std::size_t lines = w.MemoIn->store().LineCount() - 1;
+  report("text", static_cast<double>(textBytes));
+
+  w.MemoIn->clear();
+  Settle();
+  auto start = Clock::now();
+  in.Run([&] { w.LoadFile(path); });
+  report("load", Since(start));
+
+  w.CBAuswahl->setCurrentIndex(4);
+  w.CBAuswahlSelect();
+  w.Edit1->setText(QStringLiteral("XY"));
+  w.MemoIn->setFocus();
+  Settle();
+  const long faults = MinorFaults();
+  start = Clock::now();
+  out.When([&] { return !w.MemoOut->store().Empty(); });
+  out.Run([&] { PressKey(&w, Qt::Key_Return, Qt::ControlModifier); });
+  report("run", Since(start));
+  report("run_faults", static_cast<double>(MinorFaults() - faults));
+  const bool runOk = w.MemoOut->store().Size() == textBytes + 2 * lines;
+
+  const QString saved = path + QStringLiteral(".out");
+  start = Clock::now();
+  zeilomat::ui::SaveTextFile(saved, w.MemoOut->engineBytes());
+  report("save", Since(start));
+  const bool saveOk = QFileInfo(saved).size() == static_cast<qint64>(textBytes + 2 * lines);
+  QFile::remove(saved);
+
+  in.When({});
+  start = Clock::now();
+  in.Run([&] { PressKey(&w, Qt::Key_Escape); });
+  report("back", Since(start));
+  // As the X11 clipboard serves a request for UTF8_STRING: QMimeData::data of text/plain.
+  start = Clock::now();
+  const QByteArray served = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+  report("convert", Since(start));
+  ReadByAnotherProcess(served);
+  report("serve", Since(start));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  report("peak", static_cast<double>(usage.ru_maxrss) * 1024);
+  report("reader", ReadByAnotherProcess(served));
+  const bool serveOk = served.size() >= static_cast<qsizetype>(textBytes + 2 * lines);
+
+  start = Clock::now();
+  const auto result = zeilomat::TransformLines(4, w.MemoIn->engineLines(), InsertXY);
+  report("engine", Since(start));
+  benchmark::DoNotOptimize(result.OutputLines.size());
+  report("ok", runOk && saveOk && serveOk ? 1 : 0);
+  return 0;
+}
+
+// Starts this program anew for the fresh sequence and reads what it printed.
+std::map<std::string, double> RunFresh(const Texts& t) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const double t0 = Now();
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--fresh"), t.file, QString::number(t0, 'f', 9)});
+  if (!child.waitForFinished(-1) || child.exitCode() != 0) return {};
+  std::map<std::string, double> values;
+  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() == 2) values[parts[0].toStdString()] = parts[1].toDouble();
+  }
+  return values;
+}
+
 // ---- Registration -----------------------------------------------------------------------------
 
 template <typename Fn>
@@ -553,7 +708,44 @@ void Register(const std::string& name, benchmark::IterationCount iterations, Fn&
 
 void RegisterSize(std::size_t lines) {
   const bool big = lines >= 1'000'000;
-  const benchmark::IterationCount areaIterations = big ? 5 : 20, plainIterations = big ? 1 : 2;
+  // QPlainTextEdit takes minutes for ten million lines, if it ends at all.
+  const bool huge = lines >= 10'000'000;
+  const benchmark::IterationCount areaIterations = huge ? 2 : big ? 5 : 20, plainIterations = big ? 1 : 2;
+
+  Register(RowName("Fresh", "Area", lines), 1, [lines](benchmark::State& state) {
+    const Texts& t = TextsFor(lines);
+    std::map<std::string, double> v;
+    for (auto _ : state) {
+      v = RunFresh(t);
+      state.SetIterationTime(v.empty() ? 0 : v["start"]);
+    }
+    const std::string name = RowName("Fresh", "Area", lines);
+    if (v.empty() || v["ok"] != 1) {
+      state.SkipWithError("the fresh process failed or gave a wrong text");
+      return Verdict(false, name, "the fresh process failed or gave a wrong text");
+    }
+    // The engine's own time from its row: in the fresh process it would meet the faults the run met.
+    const double f = Floor(t), text = v["text"], engine = Engine(t);
+    for (const char* key : {"start", "load", "run", "save", "back", "convert", "serve", "reader"})
+      state.counters[std::string(key) + "_ms"] = v[key] * 1e3;
+    state.counters["eng_ms"] = engine * 1e3;
+    state.counters["eng_fresh_ms"] = v["engine"] * 1e3;
+    state.counters["run_faults"] = v["run_faults"];
+    state.counters["peak_MiB"] = v["peak"] / MiB;
+    Verdict(
+        true, name + " start",
+        Format("first page %.1f ms after the start (compare kwrite's; %.0f MiB text)", v["start"] * 1e3, text / MiB));
+    Verdict(v["load"] <= 4 * f, name + " load", Format("%.2f F (target <= %g F)", v["load"] / f, 4));
+    Verdict(
+        v["run"] <= engine + 4 * f, name + " first run",
+        Format("%.1f ms, the engine alone %.1f ms", v["run"] * 1e3, engine * 1e3) +
+            Format(" (target <= engine + 4 F = %.1f ms), %.0f minor faults", (engine + 4 * f) * 1e3, v["run_faults"]));
+    const double ours = v["back"] + v["serve"] - v["reader"];
+    Verdict(ours <= 4 * f, name + " back and read",
+            Format("%.2f F beyond the reader's own %.1f ms (target <= 4 F)", ours / f, v["reader"] * 1e3));
+    const double limit = 2.5 * text + 64 * MiB;
+    Verdict(v["peak"] <= limit, name + " peak", Format("%.0f MiB (target <= %.0f MiB)", v["peak"] / MiB, limit / MiB));
+  });
 
   Register(RowName("Floor", "F", lines), big ? 10 : 50, [lines](benchmark::State& state) {
     FloorWork work(TextsFor(lines));
@@ -573,7 +765,7 @@ void RegisterSize(std::size_t lines) {
   for (const Step& step : Steps) {
     for (const bool plain : {true, false}) {
       const StepFn fn = plain ? step.plain : step.area;
-      if (!fn) continue;
+      if (!fn || (plain && huge)) continue;
       const std::string name = RowName(step.name, plain ? "Plain" : "Area", lines);
       Register(name, plain ? plainIterations : areaIterations, [=, &step](benchmark::State& state) {
         const Texts& t = TextsFor(lines);
@@ -583,8 +775,9 @@ void RegisterSize(std::size_t lines) {
           return;
         }
         Seconds()[name] = seconds;
+        // The engine is timed on its own and only shown beside: the step's time is the whole of it.
         const double engine = step.beyondEngine ? Engine(t) : 0;
-        const double xF = (seconds - engine) / Floor(t);
+        const double xF = seconds / Floor(t);
         state.counters["xF"] = xF;
         if (step.beyondEngine) state.counters["eng_ms"] = engine * 1e3;
         if (plain) return;
@@ -595,6 +788,11 @@ void RegisterSize(std::size_t lines) {
         state.counters["limit"] = step.limit;
         std::string detail = Format("%.2f F (target <= %g F)", xF, step.limit);
         bool met = xF <= step.limit;
+        if (step.beyondEngine) {
+          detail = Format("%.1f ms, the engine alone %.1f ms", seconds * 1e3, engine * 1e3) +
+                   Format(" (target <= engine + %g F = %.1f ms)", step.limit, (engine + step.limit * Floor(t)) * 1e3);
+          met = seconds <= engine + step.limit * Floor(t);
+        }
         if (speedUp > 0) {
           detail += Format(", %.1fx faster than QPlainTextEdit (target >= %gx)", speedUp, SpeedUpLimit);
           met = met && speedUp >= SpeedUpLimit;
@@ -626,6 +824,7 @@ void RegisterSize(std::size_t lines) {
     const double growth = state.counters["MiB"];
     Verdict(growth <= limit, RowName("Memory", "Area", lines), Format("%.1f MiB (target <= %.1f MiB)", growth, limit));
   });
+  if (huge) return;
   Register(RowName("Memory", "Plain", lines), 1, [=](benchmark::State& state) {
     const Texts& t = TextsFor(lines);
     Plain p;
@@ -640,7 +839,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // No caret blinking: its paints would end a step's wait early.
   QGuiApplication::styleHints()->setCursorFlashTime(0);
-  for (const std::size_t lines : Sizes) RegisterSize(lines);
+  if (argc == 4 && std::string_view(argv[1]) == "--fresh")
+    return FreshSequence(QString::fromLocal8Bit(argv[2]), std::strtod(argv[3], nullptr));
+  for (const std::size_t lines : Sizes()) RegisterSize(lines);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
