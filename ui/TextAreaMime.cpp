@@ -16,9 +16,9 @@ const QString Utf8TextFormat = QStringLiteral("text/plain;charset=utf-8");
 // What another program gets of our bytes: the characters, as a string or as UTF-8.
 QVariant PlainTextData(const QString& mimeType, QMetaType type, const std::string& bytes) {
   if (mimeType != PlainTextFormat) return {};
-  const QString text = FromEngineBytes(bytes);
-  if (type.id() == QMetaType::QByteArray) return text.toUtf8();
-  return text;
+  // The X11 clipboard asks for bytes: UTF-8 straight away, no UTF-16 copy of a large text first.
+  if (type.id() == QMetaType::QByteArray) return Utf8OfEngineBytes(bytes);
+  return FromEngineBytes(bytes);
 }
 
 }  // namespace
@@ -60,15 +60,22 @@ std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capaci
     return std::string(bytes);
   }
   if (!HasPlainText(mime)) return std::string();
-  // The format QMimeData::text() would read, as bytes: Qt hands text formats out as UTF-8.
-  QByteArray utf8 = mime->data(mime->hasFormat(Utf8TextFormat) ? Utf8TextFormat : PlainTextFormat);
-  if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0) utf8.truncate(nul);
-  // Each character starts with one lead byte and becomes one byte or more: a bound from below.
-  std::size_t characters = 0;
-  for (const char c : utf8) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (characters > capacity) return std::nullopt;
-  QString text = QString::fromUtf8(utf8);
-  utf8 = QByteArray();
+  // Each character becomes one byte or more, so a text of more characters than the capacity is
+  // refused before it is converted. Offered as UTF-8, its lead bytes count the characters before
+  // any is made; plain text comes as Qt's characters, of which a pair of surrogates makes one.
+  QString text;
+  if (mime->hasFormat(Utf8TextFormat)) {
+    QByteArray utf8 = mime->data(Utf8TextFormat);
+    if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0) utf8.truncate(nul);
+    std::size_t characters = 0;
+    for (const char c : utf8) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > capacity) return std::nullopt;
+    text = QString::fromUtf8(utf8);
+  } else {
+    text = mime->text();
+    if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0) text.truncate(nul);
+    if (static_cast<std::size_t>(text.size()) / 2 > capacity) return std::nullopt;
+  }
   std::string bytes = ToEngineText(text);
   if (bytes.size() > capacity) return std::nullopt;
   return bytes;

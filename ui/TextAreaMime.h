@@ -57,7 +57,7 @@ std::string BytesOf(const QMimeData* mime);
 // How many characters a paste of the data would insert, without making the characters of our own.
 std::size_t TextLengthOf(const QMimeData* mime);
 // As BytesOf, or nothing when the bytes would pass `capacity`. Another program's text is fetched
-// once, as UTF-8, and refused by its size before any character is made.
+// once and refused by its length before it is converted.
 std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capacity);
 
 }  // namespace zeilomat::ui

@@ -4,6 +4,7 @@
 #pragma once
 // The one place where Qt text meets engine text (code page 1252 bytes).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <string>
@@ -27,6 +28,9 @@ std::string ToPastedText(QStringView text);
 QString FromEngineText(std::string_view bytes);
 // Every byte its character, CR LF kept: the text as the clipboard gets it.
 QString FromEngineBytes(std::string_view bytes);
+// The same characters as UTF-8, made straight from the bytes: what another program reads of the
+// clipboard, without the characters in between.
+QByteArray Utf8OfEngineBytes(std::string_view bytes);
 
 // The character a byte stands for in the areas' code page.
 char16_t CharOfByte(unsigned char byte);

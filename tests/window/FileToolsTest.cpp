@@ -572,6 +572,10 @@ void FileToolsTest::capacityHoldsForLoadPasteAndRun_data() {
   QTest::newRow("paste past it") << "paste" << qsizetype{100} << QByteArray(101, 'a') << "100 Bytes";
   // Few enough characters, but each LF becomes CR LF: 102 bytes.
   QTest::newRow("paste of lone LFs") << "paste" << qsizetype{100} << QByteArray(51, '\n') << "100 Bytes";
+  // Offered as UTF-8: counted by characters, not bytes (each "ä" is two).
+  const QByteArray ae = QStringLiteral("ä").toUtf8();
+  QTest::newRow("UTF-8 at the limit") << "utf8" << qsizetype{100} << ae.repeated(100) << QString();
+  QTest::newRow("UTF-8 past it") << "utf8" << qsizetype{100} << ae.repeated(101) << "100 Bytes";
   QTest::newRow("paste of our own copy") << "own" << qsizetype{100} << QByteArray(101, 'a') << "100 Bytes";
   QTest::newRow("own copy at the limit") << "own" << qsizetype{100} << QByteArray(100, 'a') << QString();
   // Inserting "x" at each line's start makes 110 bytes of 100.
@@ -598,6 +602,11 @@ void FileToolsTest::capacityHoldsForLoadPasteAndRun() {
     QTest::mouseClick(w.c.SpeedButton3, Qt::LeftButton);
   } else if (way == QLatin1String("paste")) {
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+    QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
+  } else if (way == QLatin1String("utf8")) {
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), text);
+    QGuiApplication::clipboard()->setMimeData(mime);
     QTest::mouseClick(w.c.SpeedButton4, Qt::LeftButton);
   } else if (way == QLatin1String("own")) {
     QGuiApplication::clipboard()->setMimeData(new zeilomat::ui::ByteMimeData(text.toStdString()));

@@ -18,6 +18,7 @@
 
 #include "engine/TextFormat.h"
 #include "ui/TextArea.h"
+#include "ui/TextAreaMime.h"
 #include "ui/TextBridge.h"
 
 using zeilomat::ui::TextArea;
@@ -714,6 +715,24 @@ class TextAreaTest : public QObject {
     QVERIFY(mime);
     QCOMPARE(mime->text(), expected);
     QCOMPARE(mime->data(QStringLiteral("text/plain")), expected.toUtf8());
+  }
+
+  // Another program reads the bytes as UTF-8 made without the characters in between: every byte of
+  // the code page, alone and at each place in and around the runs of ASCII taken eight at a time.
+  void clipboardUtf8OfEveryByte() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+      bytes.append(static_cast<std::size_t>(b % 11), 'a').push_back(static_cast<char>(b));
+      if (b % 3 == 0) bytes.push_back(static_cast<char>(255 - b));
+    }
+    // Large enough to be converted in slices side by side, each cut among bytes of two and three.
+    std::string large;
+    while (large.size() < (std::size_t{9} << 20)) large += bytes;
+    for (const std::string& text : {bytes, bytes.substr(0, 1), std::string("\x80"), std::string("abcdefgh\xE4"),
+                                    std::string("abcdefghi"), std::string(), large}) {
+      zeilomat::ui::ByteMimeData mime(text);
+      QCOMPARE(mime.data(QStringLiteral("text/plain")), zeilomat::ui::FromEngineBytes(text).toUtf8());
+    }
   }
 };
 
