@@ -57,14 +57,17 @@ std::string LoadTextFile(const QString& path, qsizetype capacity, const std::fun
     // of the system's own kind (/proc) say size 0 and are read until they end.
     const qint64 limit = capacity + 1;
     const qint64 expected = st.st_size > 0 ? std::min<qint64>(st.st_size, limit) : 0;
-    QByteArray bytes(expected > 0 ? expected : std::min<qint64>(64 * 1024, limit), Qt::Uninitialized);
+    // Read into the string that becomes the text: a file whose breaks are already CR LF is then
+    // taken as it is, with no second copy of a text that may be a gigabyte.
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(expected > 0 ? expected : std::min<qint64>(64 * 1024, limit)));
     qint64 got = 0;
     for (;;) {
-      if (got == bytes.size()) {
+      if (got == static_cast<qint64>(bytes.size())) {
         if (expected > 0 || got == limit) break;
-        bytes.resize(std::min<qint64>(limit, got * 2));
+        bytes.resize(static_cast<std::size_t>(std::min<qint64>(limit, got * 2)));
       }
-      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - static_cast<std::size_t>(got));
       if (n < 0) {
         if (errno == EINTR) continue;
         OpenFailed(path, GermanErrorDescription(errno));
@@ -72,15 +75,20 @@ std::string LoadTextFile(const QString& path, qsizetype capacity, const std::fun
       if (n == 0) break;
       got += n;
     }
-    bytes.truncate(got);
-    const bool cutAtNul = bytes.contains('\0');
+    bytes.resize(static_cast<std::size_t>(got));
+    const bool cutAtNul = bytes.find('\0') != std::string::npos;
     // Short of the size it had, because it shrank meanwhile: what came is not the file. Its text
     // is whole when it ended before the cut.
     struct stat now {};
     if (got < expected && !cutAtNul && ::fstat(fd, &now) == 0 && now.st_size < expected)
       OpenFailed(path, FromMessage(MsgCutShort));
-    std::string text = TextFromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    bytes.clear();
+    std::string text;
+    if (const auto asItIs = FileBytesAsText(bytes)) {
+      bytes.resize(asItIs->size());
+      text = std::move(bytes);
+    } else {
+      text = TextFromFileBytes(bytes);
+    }
     if (static_cast<qsizetype>(text.size()) > capacity || (got == limit && !cutAtNul))
       Throw(std::string(MsgMemoCapacity));
     return text;
