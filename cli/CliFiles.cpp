@@ -4,6 +4,7 @@
 #include "cli/CliFiles.h"
 
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,41 @@ bool WaitFor(int fd, short events) {
     if (::poll(&p, 1, -1) >= 0) return true;
     if (errno != EINTR) return false;
   }
+}
+
+bool WriteAll(int fd, std::span<const std::string> pieces) {
+  constexpr std::size_t MaxPieces = 64;
+  std::size_t next = 0;    // the first piece not yet written whole
+  std::size_t offset = 0;  // of which this much is written
+  while (next < pieces.size()) {
+    iovec io[MaxPieces];
+    std::size_t count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < MaxPieces; ++i, ++count) {
+      const std::size_t skip = i == next ? offset : 0;
+      io[count].iov_base = const_cast<char*>(pieces[i].data() + skip);
+      io[count].iov_len = pieces[i].size() - skip;
+    }
+    ssize_t n = ::writev(fd, io, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!WaitFor(fd, POLLOUT)) return false;
+        continue;
+      }
+      return false;
+    }
+    for (auto left = static_cast<std::size_t>(n); next < pieces.size();) {
+      const std::size_t rest = pieces[next].size() - offset;
+      if (left < rest) {
+        offset += left;
+        break;
+      }
+      left -= rest;
+      offset = 0;
+      ++next;
+    }
+  }
+  return true;
 }
 
 bool WriteAll(int fd, std::string_view data) {

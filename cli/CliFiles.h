@@ -5,6 +5,7 @@
 // What the command-line front end's file access shares: the failure type and its German texts.
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,5 +49,7 @@ bool WaitFor(int fd, short events);
 
 // Writes all of data to fd, also when it is non-blocking; false with errno set when that fails.
 bool WriteAll(int fd, std::string_view data);
+// The same for pieces written one after another, several with each call.
+bool WriteAll(int fd, std::span<const std::string> pieces);
 
 }  // namespace zeilomat::cli

@@ -93,7 +93,9 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, nullptr);
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+  // Not populated up front: the text ends at its first NUL, and the pages past it (of a sparse
+  // file of 4 GiB, say) are never read. MemorySource advises the kernel part by part instead.
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
   if (map == MAP_FAILED) return;  // read as a stream instead
   map_ = map;
   mapSize_ = size;

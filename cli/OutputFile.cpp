@@ -206,6 +206,10 @@ void OutputFile::Write(std::string_view data) {
   if (!WriteAll(fd_, data)) WriteFailed(path_, errno);
 }
 
+void OutputFile::Write(std::span<const std::string> pieces) {
+  if (!WriteAll(fd_, pieces)) WriteFailed(path_, errno);
+}
+
 void OutputFile::Commit() {
   if (!ownsFd_) return;
   if (inPlace_) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ class OutputFile {
 
   // Throws FileError ("Stream-Schreibfehler").
   void Write(std::string_view data);
+  void Write(std::span<const std::string> pieces);
   // Puts the written file in place of the target. Without it, the target stays as it was.
   void Commit();
 

@@ -3,43 +3,71 @@
 
 #include "cli/PartRunner.h"
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <pthread.h>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <list>
 #include <mutex>
-#include <system_error>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "engine/Locale.h"
 #include "engine/Parallel.h"
+#include "engine/SortOrder.h"
 #include "engine/TextFormat.h"
 
 namespace zeilomat::cli {
 
 namespace {
 
-// Just past the first line break that begins at or after `from`, or the end of bytes. A CR LF
-// stays whole, and a CR that ends the bytes is a break of its own, since the input ends there.
-std::size_t CutAfterBreak(std::string_view bytes, std::size_t from) {
-  // Searched a window at a time, so that a text without any LF costs no scan to its end per part.
+// Outputs smaller than this are gathered into one piece, so that a filter that keeps little does
+// not write in crumbs.
+constexpr std::size_t SmallPieceBytes = std::size_t{32} << 10;
+// A worker's stack: the engine's calls need little of it.
+constexpr std::size_t WorkerStackBytes = std::size_t{2} << 20;
+// The writer wakes for this much output of the slot it writes, or for the slot's end.
+constexpr std::size_t WakeBytes = std::size_t{256} << 10;
+
+// The first CR, LF or NUL at or after `from`, or the end of bytes. Searched a window at a time, so
+// that a text without breaks costs no scan to its end per part.
+std::size_t FindStop(std::string_view bytes, std::size_t from) {
   constexpr std::size_t Window = std::size_t{64} << 10;
   const char* const base = bytes.data();
   while (from < bytes.size()) {
-    const std::size_t n = std::min(Window, bytes.size() - from);
-    const char* lf = static_cast<const char*>(std::memchr(base + from, '\n', n));
-    const std::size_t crReach = lf ? static_cast<std::size_t>(lf - (base + from)) : n;
-    const char* cr = static_cast<const char*>(std::memchr(base + from, '\r', crReach));
-    if (cr) {
-      const auto at = static_cast<std::size_t>(cr - base);
-      return at + 1 < bytes.size() && base[at + 1] == '\n' ? at + 2 : at + 1;
+    std::size_t n = std::min(Window, bytes.size() - from);
+    for (const char c : {'\n', '\r', '\0'}) {
+      if (const void* hit = std::memchr(base + from, c, n))
+        n = static_cast<std::size_t>(static_cast<const char*>(hit) - (base + from));
     }
-    if (lf) return static_cast<std::size_t>(lf - base) + 1;
+    if (n < std::min(Window, bytes.size() - from)) return from + n;
     from += n;
   }
   return bytes.size();
+}
+
+// Just past the break that begins at `at` (a CR or an LF): a CR LF stays whole.
+std::size_t AfterBreak(std::string_view bytes, std::size_t at) {
+  return bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+}
+
+// Just past the first line break that begins at or after `from`, or the end of bytes.
+std::size_t CutAfterBreak(std::string_view bytes, std::size_t from) {
+  const std::size_t at = FindStop(bytes, from);
+  if (at >= bytes.size()) return bytes.size();
+  // A NUL ends the text anyway: cutting behind it keeps the parts whole.
+  return bytes[at] == '\0' ? at + 1 : AfterBreak(bytes, at);
 }
 
 // Just past the last break that is complete in data[0, size), or 0. A CR at the very end is not
@@ -54,117 +82,635 @@ std::size_t LastCompleteBreak(const char* data, std::size_t size) {
   return 0;
 }
 
-// One part's lines, then its output.
-struct PartWork {
-  std::string converted;
-  std::vector<std::string_view> lines;
-
-  void Read(std::string_view bytes) {
-    // A part that already has the form the reading rule gives is used where it lies.
-    if (const auto asIs = FileBytesAsText(bytes)) {
-      lines = SplitLines(*asIs);
-    } else {
-      converted = TextFromFileBytes(bytes);
-      lines = SplitLines(converted);
-    }
+// The number of lines the reading rule makes of bytes that hold no NUL: one per break (CR LF, a
+// lone CR, a lone LF) and one for a last line without a break.
+std::size_t CountLines(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (n == 0) return 0;
+  // Every CR is a break, and every LF that does not close a CR LF.
+  std::size_t cr = 0, lf = 0, pairs = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    cr += p[i] == '\r';
+    lf += p[i] == '\n';
   }
+  for (std::size_t i = 1; i < n; ++i) pairs += (p[i] == '\n') & (p[i - 1] == '\r');
+  const bool open = p[n - 1] != '\r' && p[n - 1] != '\n';
+  return cr + lf - pairs + (open ? 1 : 0);
+}
 
-  std::string Run(std::int32_t kind, const OperationParams& params, std::int64_t firstLine) const {
-    return TransformLines(kind, lines, params, firstLine).OutputLines.TakeText();
-  }
+// A bound of the output one line of `length` bytes gives, CR LF included.
+struct LineBound {
+  std::size_t factor = 1;
+  std::size_t extra = 2;
+  std::size_t operator()(std::size_t length) const { return length * factor + extra; }
 };
 
-// Sorting needs every line at once: the parts are all read and kept, and the sorted lines are
-// written in pieces of about a part each rather than as one more copy of the whole text.
-void SortParts(PartSource& source, const std::function<void(std::string&&)>& emit) {
-  std::vector<InputPart> parts;
-  std::deque<std::string> converted;  // stays where it is as it grows: the lines point into it
-  std::vector<std::string_view> lines;
-  while (auto part = source.Next()) {
-    const bool last = part->last;
+LineBound BoundFor(std::int32_t kind, const OperationParams& params) {
+  LineBound bound;
+  switch (static_cast<OperationKind>(kind)) {
+    case OperationKind::InsertAtStart:
+    case OperationKind::InsertAtEnd:
+    case OperationKind::InsertBeforeChar:
+    case OperationKind::InsertAfterChar:
+      bound.extra += params.Text1.size();
+      break;
+    case OperationKind::ReplaceOncePerLine:
+      bound.extra += params.Text2.size();
+      break;
+    case OperationKind::ReplaceAll:
+      // Matches do not overlap and are as long as Text1 (folding keeps the length).
+      if (!params.Text1.empty())
+        bound.factor = std::max<std::size_t>(1, (params.Text2.size() + params.Text1.size() - 1) / params.Text1.size());
+      break;
+    case OperationKind::NumberLines:
+      bound.extra += params.Text1.size() + 20;
+      break;
+    default:
+      break;
+  }
+  return bound;
+}
+
+// Thrown through a part's work when the run stops before the part is done.
+struct RunStopped {};
+
+// Where the work on a range of a part's bytes has got to: the next line begins at byte `at` and
+// has number `line`. Work cut short (by memory, or by enough output) goes on from here.
+struct PartProgress {
+  std::size_t at = 0;
+  std::int64_t line = 1;
+  bool ended = false;  // a NUL ended the text
+};
+
+// Just past the first `count` lines of bytes that hold no NUL, by the reading rule.
+std::size_t AfterLines(std::string_view bytes, std::size_t count) {
+  std::size_t at = 0;
+  for (; count > 0 && at < bytes.size(); --count) {
+    const std::size_t stop = FindStop(bytes, at);
+    at = stop < bytes.size() ? AfterBreak(bytes, stop) : stop;
+  }
+  return at;
+}
+
+// Gathers small outputs into pieces of a useful size before they are handed on.
+class PieceSink {
+ public:
+  explicit PieceSink(std::function<void(std::string&&)> put) : put_(std::move(put)) {}
+
+  void Add(std::string&& output) {
+    added_ += output.size();
+    if (output.empty()) return;
+    if (output.size() >= SmallPieceBytes) {
+      Flush();
+      return put_(std::move(output));
+    }
+    small_.append(output);
+    if (small_.size() >= SmallPieceBytes) Flush();
+  }
+
+  // Kept when put throws: the lines are done, their output must not be lost.
+  void Flush() {
+    if (small_.empty()) return;
+    put_(std::move(small_));
+    small_.clear();
+  }
+
+  // Every byte of output added so far, handed on or not.
+  std::size_t Added() const { return added_; }
+
+ private:
+  std::function<void(std::string&&)> put_;
+  std::string small_;
+  std::size_t added_ = 0;
+};
+
+// Runs kind over bytes[progress.at, end) (end just past a break, or the end of the input), a chunk
+// at a time, and hands the output to sink in order, until the range is done or `enough` says so
+// after a call. Throws what the engine, the sink or enough throw, with progress kept.
+void RunPart(std::int32_t kind, const OperationParams& params, const LineBound& bound, const RunSizes& sizes,
+             std::string_view bytes, std::size_t end, PartProgress& progress, PieceSink& sink,
+             const std::function<bool()>& enough = {}) {
+  const std::string_view range = bytes.substr(0, end);
+  std::string converted;
+  while (progress.at < end && !progress.ended) {
+    const std::size_t chunkEnd =
+        end - progress.at > sizes.chunkBytes ? CutAfterBreak(range, progress.at + sizes.chunkBytes) : end;
+    std::string_view chunk = range.substr(progress.at, chunkEnd - progress.at);
+    bool ended = false;
+    if (const void* nul = std::memchr(chunk.data(), '\0', chunk.size())) {
+      chunk = chunk.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - chunk.data()));
+      ended = true;
+    }
     std::string_view text;
-    if (const auto asIs = FileBytesAsText(part->bytes)) {
+    if (const auto asIs = FileBytesAsText(chunk)) {
       text = *asIs;
-      parts.push_back(std::move(*part));
+    } else {
+      converted = TextFromFileBytes(chunk);
+      text = converted;
+    }
+    const std::vector<std::string_view> lines = SplitLines(text);
+    const std::span<const std::string_view> all(lines);
+    // Mostly one call per chunk; only much output per line (a long insert) makes more.
+    const bool oneCall = chunk.size() * bound.factor + lines.size() * bound.extra <= sizes.pieceBytes;
+    for (std::size_t from = 0; from < lines.size();) {
+      std::size_t to = lines.size();
+      if (!oneCall) {
+        to = from + 1;
+        std::size_t sum = bound(lines[from].size());
+        while (to < lines.size() && sum + bound(lines[to].size()) <= sizes.pieceBytes) sum += bound(lines[to++].size());
+      }
+      const std::size_t count = to - from;
+      sink.Add(TransformLines(kind, all.subspan(from, count), params, progress.line).OutputLines.TakeText());
+      progress.line += static_cast<std::int64_t>(count);
+      from = to;
+      if (from < lines.size() && enough && enough()) {
+        progress.at += AfterLines(chunk, from);
+        return;
+      }
+    }
+    progress.at = chunkEnd;
+    progress.ended = ended;
+    if (enough && enough()) return;
+  }
+}
+
+// ---- The sort ------------------------------------------------------------------------------------
+//
+// Sorting needs every line at once: the parts are all read and kept, each line as 8 bytes that say
+// where it lies. A long list is cut into runs that are sorted apart (SortOrder on each, a few at a
+// time so that their keys fit the memory the run may use), and the runs are merged by key ranges
+// on several threads, each range's output written in order as it is done.
+
+// Where a line lies: the stored text, the byte in it, the length (at most MaxLineLength).
+using LineRef = std::uint64_t;
+constexpr int LengthBits = 13;
+constexpr int OffsetBits = 25;
+constexpr std::size_t TextOffsetLimit = std::size_t{1} << OffsetBits;
+static_assert(MaxLineLength < (std::size_t{1} << LengthBits));
+
+// A list of line references in blocks, so that growing it never copies what it holds.
+class LineTable {
+ public:
+  void Add(LineRef ref) {
+    if ((size_ & BlockMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<LineRef[]>(BlockSize));
+    blocks_.back()[size_ & BlockMask] = ref;
+    ++size_;
+  }
+  LineRef& operator[](std::size_t i) { return blocks_[i >> BlockBits][i & BlockMask]; }
+  LineRef operator[](std::size_t i) const { return blocks_[i >> BlockBits][i & BlockMask]; }
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr int BlockBits = 16;
+  static constexpr std::size_t BlockSize = std::size_t{1} << BlockBits;
+  static constexpr std::size_t BlockMask = BlockSize - 1;
+  std::vector<std::unique_ptr<LineRef[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// The sort's input: the texts of the parts (as read, or converted by the reading rule) and every
+// line's reference into them.
+class SortInput {
+ public:
+  // False once the text has ended (the input did, or a NUL in this part).
+  bool Add(InputPart&& part) {
+    std::string_view bytes = part.bytes;
+    bool ended = part.last;
+    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
+      bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+      ended = true;
+    }
+    std::string_view text;
+    if (const auto asIs = FileBytesAsText(bytes)) {
+      text = *asIs;
+      parts_.push_back(std::move(part));
     } else {
       // The converted text replaces the bytes it was made from.
-      converted.push_back(TextFromFileBytes(part->bytes));
-      text = converted.back();
+      converted_.push_back(TextFromFileBytes(bytes));
+      text = converted_.back();
     }
-    const std::vector<std::string_view> partLines = SplitLines(text);
-    lines.insert(lines.end(), partLines.begin(), partLines.end());
-    if (last) break;
-  }
-  if (lines.empty()) return;
-  const std::vector<std::uint32_t> order = SortOrder(lines);
-  std::string piece;
-  piece.reserve(DefaultPartBytes + MaxLineLength + 2);
-  for (const std::uint32_t i : order) {
-    piece.append(lines[i]);
-    piece.append("\r\n", 2);
-    if (piece.size() >= DefaultPartBytes) {
-      emit(std::move(piece));
-      piece = std::string();
-      piece.reserve(DefaultPartBytes + MaxLineLength + 2);
+    const char* base = nullptr;
+    for (const std::string_view line : SplitLines(text)) {
+      // A text longer than a reference reaches is kept as several, each beginning at a line.
+      if (!base || static_cast<std::size_t>(line.data() - base) >= TextOffsetLimit) {
+        base = line.data();
+        texts_.push_back(base);
+      }
+      lines_.Add(static_cast<LineRef>(texts_.size() - 1) << (OffsetBits + LengthBits) |
+                 static_cast<LineRef>(line.data() - base) << LengthBits | line.size());
+      outputBytes_ += line.size() + 2;
     }
+    return !ended;
   }
-  if (!piece.empty()) emit(std::move(piece));
+
+  std::string_view Line(LineRef ref) const {
+    return {texts_[ref >> (OffsetBits + LengthBits)] + ((ref >> LengthBits) & (TextOffsetLimit - 1)),
+            static_cast<std::size_t>(ref & ((LineRef{1} << LengthBits) - 1))};
+  }
+
+  LineTable& Lines() { return lines_; }
+  std::size_t OutputBytes() const { return outputBytes_; }
+
+ private:
+  std::vector<InputPart> parts_;
+  std::deque<std::string> converted_;  // stays where it is as it grows: the texts point into it
+  std::vector<const char*> texts_;
+  LineTable lines_;
+  std::size_t outputBytes_ = 0;
+};
+
+// Starts `count` workers with small stacks; their number once started (fewer when the system
+// gives fewer, none too).
+class Workers {
+ public:
+  Workers() = default;
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() { Join(); }
+
+  std::size_t Start(std::size_t count, std::function<void()> work) {
+    work_ = std::move(work);
+    try {
+      threads_.reserve(count);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    pthread_attr_t attributes;
+    const bool sized = ::pthread_attr_init(&attributes) == 0;
+    if (sized) (void)::pthread_attr_setstacksize(&attributes, WorkerStackBytes);
+    const auto run = [](void* self) -> void* {
+      static_cast<Workers*>(self)->work_();
+      return nullptr;
+    };
+    for (std::size_t t = 0; t < count; ++t) {
+      pthread_t thread;
+      if (::pthread_create(&thread, sized ? &attributes : nullptr, run, this) != 0) break;
+      threads_.push_back(thread);
+    }
+    if (sized) ::pthread_attr_destroy(&attributes);
+    return threads_.size();
+  }
+
+  void Join() {
+    for (const pthread_t thread : threads_) ::pthread_join(thread, nullptr);
+    threads_.clear();
+  }
+
+ private:
+  std::function<void()> work_;
+  std::vector<pthread_t> threads_;
+};
+
+// Makes pieces 0 to count - 1 with make, on workers, and hands them to emit in order on the calling
+// thread, no more than `window` ahead of the last one handed on. An exception from make or emit
+// ends it and is rethrown once every worker has stopped.
+void MakeInOrder(std::size_t count, std::size_t workers, std::size_t window,
+                 const std::function<std::string(std::size_t)>& make, const EmitFunction& emit) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<std::string>> ready(window);
+  std::vector<std::exception_ptr> failed(window);
+  std::size_t next = 0, handed = 0;
+  bool stop = false;
+  Workers pool;
+  const std::size_t started = workers == 0 ? 0 : pool.Start(workers, [&] {
+    for (;;) {
+      std::size_t j = 0;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= count || next < handed + window; });
+        if (stop || next >= count) return;
+        j = next++;
+      }
+      std::optional<std::string> piece;
+      std::exception_ptr error;
+      try {
+        piece = make(j);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      ready[j % window] = std::move(piece);
+      failed[j % window] = error;
+      changed.notify_all();
+    }
+  });
+  const auto halt = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    pool.Join();
+  };
+  try {
+    for (std::size_t j = 0; j < count; ++j) {
+      std::string piece;
+      if (started == 0) {
+        piece = make(j);
+      } else {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready[j % window].has_value() || failed[j % window]; });
+        if (failed[j % window]) std::rethrow_exception(failed[j % window]);
+        piece = std::move(*ready[j % window]);
+        ready[j % window].reset();
+        ++handed;
+        changed.notify_all();
+      }
+      if (!piece.empty()) emit(std::span<const std::string>(&piece, 1));
+    }
+  } catch (...) {
+    halt();
+    throw;
+  }
+  halt();
 }
 
-void RunOnCallingThread(std::int32_t kind, const OperationParams& params, PartSource& source,
-                        const std::function<void(std::string&&)>& emit) {
-  std::int64_t firstLine = 1;
+// Merges the sorted runs of `lines` into output by key ranges. A run is [bounds[r], bounds[r + 1]).
+class RunMerge {
+ public:
+  RunMerge(const SortInput& input, const LineTable& lines, std::vector<std::size_t> bounds)
+      : input_(input), lines_(lines), bounds_(std::move(bounds)), runs_(bounds_.size() - 1) {}
+
+  void Write(std::size_t outputBytes, std::size_t workers, const EmitFunction& emit) {
+    // Ranges of about a part's output each, and several per worker for an even load.
+    const std::size_t ranges = std::clamp<std::size_t>(outputBytes / DefaultPartBytes, 4 * workers + 1, 1 << 16);
+    const std::vector<Key> splitters = Splitters(ranges);
+    // cuts[j][r]: where range j begins in run r.
+    std::vector<std::vector<std::size_t>> cuts(splitters.size() + 2, std::vector<std::size_t>(runs_));
+    for (std::size_t r = 0; r < runs_; ++r) {
+      cuts.front()[r] = bounds_[r];
+      cuts.back()[r] = bounds_[r + 1];
+    }
+    RunSlices(std::min(std::max<std::size_t>(workers, 1), splitters.size() + 1), [&](std::size_t t) {
+      const std::size_t slices = std::min(std::max<std::size_t>(workers, 1), splitters.size() + 1);
+      for (std::size_t j = t; j < splitters.size(); j += slices)
+        for (std::size_t r = 0; r < runs_; ++r) cuts[j + 1][r] = Before(r, splitters[j]);
+    });
+    MakeInOrder(
+        cuts.size() - 1, workers, workers + 2, [&](std::size_t j) { return Merge(cuts[j], cuts[j + 1]); }, emit);
+  }
+
+ private:
+  // A line of a run, and its place in the sort's total order: equal lines by input order, which is
+  // the order of the runs and of the places in them.
+  struct Key {
+    std::size_t run;
+    std::size_t at;
+  };
+
+  std::string_view Line(std::size_t at) const { return input_.Line(lines_[at]); }
+
+  bool Less(const Key& a, const Key& b) const {
+    if (const int c = compare_(Line(a.at), Line(b.at))) return c < 0;
+    return a.at < b.at;
+  }
+
+  // The same with the splitter's key worked out beforehand.
+  bool Less(const Key& a, const Key& b, const SortComparison::Key& bKey) const {
+    if (const int c = compare_(compare_.KeyOf(Line(a.at)), bKey)) return c < 0;
+    return a.at < b.at;
+  }
+
+  std::vector<Key> Splitters(std::size_t ranges) const {
+    std::vector<Key> samples;
+    for (std::size_t r = 0; r < runs_; ++r) {
+      const std::size_t size = bounds_[r + 1] - bounds_[r];
+      for (std::size_t k = 1; k < ranges; ++k) samples.push_back({r, bounds_[r] + size * k / ranges});
+    }
+    std::sort(samples.begin(), samples.end(), [&](const Key& a, const Key& b) { return Less(a, b); });
+    std::vector<Key> splitters;
+    for (std::size_t k = 1; k < ranges; ++k) splitters.push_back(samples[samples.size() * k / ranges]);
+    return splitters;
+  }
+
+  // The first place in run r whose line comes after the splitter.
+  std::size_t Before(std::size_t r, const Key& splitter) const {
+    if (r == splitter.run) return splitter.at;
+    const SortComparison::Key key = compare_.KeyOf(Line(splitter.at));
+    std::size_t low = bounds_[r], high = bounds_[r + 1];
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (Less({r, middle}, splitter, key))
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low;
+  }
+
+  // The lines of [from[r], to[r]) of every run r, merged, each followed by CR LF. A tree of losers
+  // over the runs: each line costs a comparison per level.
+  std::string Merge(const std::vector<std::size_t>& from, const std::vector<std::size_t>& to) const {
+    std::size_t bytes = 0;
+    for (std::size_t r = 0; r < runs_; ++r)
+      for (std::size_t i = from[r]; i < to[r]; ++i) bytes += (lines_[i] & ((LineRef{1} << LengthBits) - 1)) + 2;
+    std::string out;
+    out.reserve(bytes);
+    std::vector<std::size_t> at(from);
+    const std::size_t k = runs_;
+    // Each run's first line not yet written, with its key.
+    std::vector<SortComparison::Key> heads(k);
+    for (std::size_t r = 0; r < k; ++r)
+      if (at[r] < to[r]) heads[r] = compare_.KeyOf(Line(at[r]));
+    const auto less = [&](std::size_t a, std::size_t b) {
+      if (at[a] == to[a]) return false;
+      if (at[b] == to[b]) return true;
+      if (const int c = compare_(heads[a], heads[b])) return c < 0;
+      return a < b;
+    };
+    std::vector<std::size_t> tree(k);  // tree[0]: the winner; tree[n]: the loser at node n
+    {
+      std::vector<std::size_t> winner(2 * k);
+      for (std::size_t i = 0; i < k; ++i) winner[k + i] = i;
+      for (std::size_t n = k - 1; n >= 1; --n) {
+        const std::size_t a = winner[2 * n], b = winner[2 * n + 1];
+        const bool first = less(a, b);
+        winner[n] = first ? a : b;
+        tree[n] = first ? b : a;
+      }
+      tree[0] = k == 1 ? 0 : winner[1];
+    }
+    for (;;) {
+      const std::size_t w = tree[0];
+      if (at[w] == to[w]) break;
+      out.append(heads[w].line);
+      out.append("\r\n", 2);
+      if (++at[w] < to[w]) heads[w] = compare_.KeyOf(Line(at[w]));
+      std::size_t winner = w;
+      for (std::size_t n = (w + k) / 2; n >= 1; n /= 2)
+        if (less(tree[n], winner)) std::swap(tree[n], winner);
+      tree[0] = winner;
+    }
+    return out;
+  }
+
+  const SortInput& input_;
+  const LineTable& lines_;
+  const std::vector<std::size_t> bounds_;
+  const std::size_t runs_;
+  const SortComparison compare_;
+};
+
+void SortParts(const OperationParams& params, PartSource& source, const EmitFunction& emit, std::size_t workers) {
+  SortInput input;
+  while (auto part = source.Next())
+    if (!input.Add(std::move(*part))) break;
+  LineTable& lines = input.Lines();
+  const std::size_t count = lines.size();
+  if (count == 0) return;
+  const auto emitInPieces = [&](const std::vector<std::uint32_t>& order, std::size_t base) {
+    std::string piece;
+    piece.reserve(DefaultPartBytes + MaxLineLength + 2);
+    for (const std::uint32_t i : order) {
+      piece.append(input.Line(lines[base + i]));
+      piece.append("\r\n", 2);
+      if (piece.size() >= DefaultPartBytes) {
+        emit(std::span<const std::string>(&piece, 1));
+        piece.clear();
+      }
+    }
+    if (!piece.empty()) emit(std::span<const std::string>(&piece, 1));
+  };
+  const auto views = [&](std::size_t from, std::size_t to) {
+    std::vector<std::string_view> v(to - from);
+    for (std::size_t i = from; i < to; ++i) v[i - from] = input.Line(lines[i]);
+    return v;
+  };
+  // While a run is sorted its lines take about 64 bytes each (views, keys, order); the runs sorted
+  // at a time may take half of what the list may beyond its references (24 bytes a line in all).
+  constexpr std::size_t SortingBytesPerLine = 64;
+  const std::size_t budget = std::max<std::size_t>(count * 12, std::size_t{32} << 20);
+  // Runs for every thread, and enough of them that one alone fits the budget.
+  constexpr std::size_t MinRunLines = 1 << 14;
+  const std::size_t threads = workers == 0 ? 1 : std::max(workers, HardwareThreads());
+  const std::size_t runs =
+      std::max(std::min(threads, count / MinRunLines), (count * SortingBytesPerLine + budget - 1) / budget);
+  // A short list, or one the code page's order does not describe, is sorted at once.
+  if (runs < 2 || params.Encoding != TextEncoding::Cp1252) {
+    emitInPieces(SortOrder(views(0, count), params.Encoding), 0);
+    return;
+  }
+  std::vector<std::size_t> bounds(runs + 1);
+  for (std::size_t r = 0; r <= runs; ++r) bounds[r] = count * r / runs;
+  const std::size_t runLines = (count + runs - 1) / runs;
+  const std::size_t together = std::clamp<std::size_t>(budget / (runLines * SortingBytesPerLine), 1, runs);
+  RunSlices(together, [&](std::size_t t) {
+    for (std::size_t r = t; r < runs; r += together) {
+      const std::vector<std::uint32_t> order = SortOrder(views(bounds[r], bounds[r + 1]));
+      std::vector<LineRef> sorted(order.size());
+      for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = lines[bounds[r] + order[k]];
+      for (std::size_t k = 0; k < order.size(); ++k) lines[bounds[r] + k] = sorted[k];
+    }
+  });
+  RunMerge(input, lines, std::move(bounds)).Write(input.OutputBytes(), threads, emit);
+}
+
+void RunOnCallingThread(std::int32_t kind, const OperationParams& params, PartSource& source, const EmitFunction& emit,
+                        const RunSizes& sizes) {
+  const LineBound bound = BoundFor(kind, params);
+  PieceSink sink([&](std::string&& piece) { emit(std::span<const std::string>(&piece, 1)); });
+  std::int64_t line = 1;
   while (auto part = source.Next()) {
-    PartWork work;
-    work.Read(part->bytes);
-    std::string output = work.Run(kind, params, firstLine);
-    firstLine += static_cast<std::int64_t>(work.lines.size());
-    emit(std::move(output));
-    if (part->last) break;
+    PartProgress progress;
+    progress.line = line;
+    RunPart(kind, params, bound, sizes, part->bytes, part->bytes.size(), progress, sink);
+    // Each part's output goes out before the next is read: a slow writer sees its lines at once.
+    sink.Flush();
+    line = progress.line;
+    if (part->last || progress.ended) break;
   }
 }
 
-// Parts are taken from the source one worker at a time, in order, and written by the calling
-// thread in the same order as each is done.
+// Parts are taken from the source one worker at a time, in order, each into a slot of its own; the
+// slots' output goes to the calling thread in pieces as it is made, and is written in input order.
+// A part whose output grows past RunSizes::slotBytes ends its slot there, and the rest of it becomes a slot
+// of its own right behind, which any worker takes: every slot holds a bounded output, and a part
+// that makes much output still runs on every worker.
 class ThreadedRun {
  public:
-  ThreadedRun(std::int32_t kind, const OperationParams& params, PartSource& source, std::size_t workers)
+  ThreadedRun(std::int32_t kind, const OperationParams& params, PartSource& source, const RunSizes& sizes)
       : kind_(kind),
+        sizes_(sizes),
         params_(params),
         source_(source),
-        numbered_(kind == static_cast<std::int32_t>(OperationKind::NumberLines)),
-        // Workers stay at most this many parts ahead of the writer, which bounds the memory in use.
-        ahead_(workers + 2) {}
+        bound_(BoundFor(kind, params)),
+        numbered_(kind == static_cast<std::int32_t>(OperationKind::NumberLines)) {}
 
   // False when not one worker could be started.
   bool Start(std::size_t workers) {
+    try {
+      threads_.reserve(workers);  // so that a thread once running is always joined
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      active_ = workers;
+    }
+    // Stacks of their own size: the default (the stack limit, often 8 MiB) reserves more address
+    // space per worker than it uses, which a small address-space limit then lacks for the heap.
+    pthread_attr_t attributes;
+    const bool sized = ::pthread_attr_init(&attributes) == 0;
+    if (sized) (void)::pthread_attr_setstacksize(&attributes, WorkerStackBytes);
+    const auto run = [](void* self) -> void* {
+      static_cast<ThreadedRun*>(self)->Work();
+      return nullptr;
+    };
     for (std::size_t t = 0; t < workers; ++t) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
+      // Counted before it runs: a worker that retires at once must find itself in the count.
+      {
+        std::lock_guard lock(mutex_);
+        ++running_;
+      }
+      pthread_t thread;
+      if (::pthread_create(&thread, sized ? &attributes : nullptr, run, this) != 0) {
+        std::lock_guard lock(mutex_);
+        --running_;
         break;  // fewer workers, as many as the system gives
       }
+      threads_.push_back(thread);
     }
+    if (sized) ::pthread_attr_destroy(&attributes);
+    {
+      std::lock_guard lock(mutex_);
+      active_ = std::min(active_, std::max<std::size_t>(threads_.size(), 1));
+    }
+    workerWake_.notify_all();
     return !threads_.empty();
   }
 
-  void Write(const std::function<void(std::string&&)>& emit) {
+  void Write(const EmitFunction& emit) {
     try {
-      for (;;) {
-        Slot slot;
+      std::vector<std::string> batch;
+      for (bool finished = false; !finished;) {
+        batch.clear();
+        std::exception_ptr error;
         {
           std::unique_lock lock(mutex_);
-          changed_.wait(lock,
-                        [&] { return (!slots_.empty() && slots_.front().done) || (sourceDone_ && slots_.empty()); });
-          if (slots_.empty()) break;
-          slot = std::move(slots_.front());
-          slots_.pop_front();
-          ++written_;
+          writerWake_.wait(lock, [&] {
+            return fatal_ || (!slots_.empty() && (slots_.front().done || !slots_.front().pieces.empty())) ||
+                   (slots_.empty() && sourceDone_ && busy_ == 0);
+          });
+          if (fatal_) std::rethrow_exception(fatal_);
+          // Every piece that is ready, of the first slot and of the done slots after it.
+          while (!slots_.empty()) {
+            Slot& front = slots_.front();
+            for (std::string& piece : front.pieces) batch.push_back(std::move(piece));
+            front.pieces.clear();
+            front.unwritten = 0;
+            if (!front.done) break;
+            error = front.error;
+            finished = front.last || error;
+            slots_.pop_front();
+            if (finished) break;
+          }
+          if (slots_.empty() && sourceDone_ && busy_ == 0) finished = true;
         }
-        changed_.notify_all();
-        if (slot.error) std::rethrow_exception(slot.error);
-        emit(std::move(slot.output));
-        if (slot.last) break;
+        workerWake_.notify_all();
+        if (!batch.empty()) emit(batch);
+        if (error) std::rethrow_exception(error);
       }
     } catch (...) {
       // A worker may be waiting for input that does not come; the failure ends the run now.
@@ -177,111 +723,323 @@ class ThreadedRun {
 
  private:
   struct Slot {
+    std::deque<std::string> pieces;  // made and not yet written
+    std::size_t unwritten = 0;       // the bytes of pieces
     bool done = false;
-    bool last = false;
-    std::string output;
+    bool last = false;  // nothing after this slot is written
     std::exception_ptr error;
+    // The work: the part's bytes from where progress stands up to end.
+    std::shared_ptr<char[]> storage;
+    std::string_view bytes;
+    std::size_t end = 0;
+    PartProgress progress;
+    std::size_t part = 0;  // the input part it belongs to, counted from 0
+    bool fresh = true;     // the part's first slot, whose lines are not yet counted
+    bool pending = false;  // the rest of a part, waiting for a worker
+    bool starved = false;  // memory ran short for it once
   };
+  using SlotRef = std::list<Slot>::iterator;
 
   void Stop() {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
-    for (auto& t : threads_) t.join();
+    workerWake_.notify_all();
+    writerWake_.notify_one();
+    for (const pthread_t thread : threads_) ::pthread_join(thread, nullptr);
     threads_.clear();
   }
 
-  void Work() {
+  // A slot is worked on only with fewer slots that hold output before it than there are workers
+  // and two ready to be written; the rest waits where the writer is to reach it first.
+  std::size_t Ahead() const { return active_ + 2; }
+  bool Retiring() const { return running_ > active_; }
+
+  // The next slot to work on: the rest of a part, or a new part from the source. Nothing when the
+  // worker is to end; `retired` is set when it leaves the run's count of workers.
+  std::optional<SlotRef> Take(bool& retired) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::optional<InputPart> part;
-      std::size_t index = 0;
-      Slot* slot = nullptr;
-      {
-        // Reading in turn keeps the parts in input order.
-        std::lock_guard reading(sourceMutex_);
-        {
-          std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return stop_ || sourceDone_ || taken_ < written_ + ahead_; });
-          if (stop_ || sourceDone_) return;
-        }
-        std::exception_ptr error;
-        try {
-          part = source_.Next();
-        } catch (...) {
-          error = std::current_exception();
-        }
-        std::lock_guard lock(mutex_);
-        if (!part && !error) {
-          sourceDone_ = true;
-          changed_.notify_all();
-          return;
-        }
-        index = taken_++;
-        slot = &slots_.emplace_back();
-        if (error || part->last) sourceDone_ = true;
-        if (error) {
-          slot->error = error;
-          slot->done = true;
-          failedAt_ = std::min(failedAt_, index);
-          changed_.notify_all();
-          return;
-        }
-        slot->last = part->last;
+      if (stop_) return std::nullopt;
+      if (Retiring()) {
+        --running_;
+        retired = true;
+        return std::nullopt;
       }
-      std::string output;
+      // The waiting slot nearest to the writer, if it is near enough. One that found no memory
+      // is tried again only first in line with every other worker idle: then it has all there is.
+      auto chosen = slots_.end();
+      std::size_t before = 0;
+      auto it = slots_.begin();
+      for (; it != slots_.end() && before < Ahead(); ++it) {
+        if (it->pending && (!it->starved || (it == slots_.begin() && busy_ == 0))) {
+          chosen = it;
+          break;
+        }
+        ++before;
+      }
+      if (chosen != slots_.end()) {
+        chosen->pending = false;
+        --pending_;
+        ++busy_;
+        return chosen;
+      }
+      const bool mayRead = it == slots_.end() && before < Ahead() && !sourceDone_ && !reading_ &&
+                           (!readStarved_ || (slots_.empty() && busy_ == 0));
+      if (!mayRead) {
+        // Done once nothing is left to read and no worker can leave a rest behind.
+        if (sourceDone_ && pending_ == 0 && busy_ == 0) return std::nullopt;
+        workerWake_.wait(lock);
+        continue;
+      }
+      // Reading in turn keeps the parts in input order.
+      reading_ = true;
+      ++busy_;
+      const bool lastTry = readStarved_;
+      const std::size_t index = parts_;
+      lock.unlock();
+      std::optional<InputPart> part;
       std::exception_ptr error;
+      bool starved = false;
       try {
-        PartWork work;
-        work.Read(part->bytes);
-        std::int64_t firstLine = 1;
-        if (numbered_ && !Number(index, work.lines.size(), firstLine)) return;
-        output = work.Run(kind_, params_, firstLine);
+        part = source_.Next();
+      } catch (const std::bad_alloc&) {
+        // The source is as it was: read again once the rest is written, by fewer workers.
+        starved = !lastTry;
+        if (!starved) error = std::current_exception();
       } catch (...) {
         error = std::current_exception();
       }
+      lock.lock();
+      reading_ = false;
+      if (starved) {
+        readStarved_ = true;
+        active_ = std::max<std::size_t>(active_ / 2, 1);
+        --busy_;
+        workerWake_.notify_all();
+        continue;
+      }
+      readStarved_ = false;
+      if (!part && !error) {
+        sourceDone_ = true;
+        --busy_;
+        workerWake_.notify_all();
+        writerWake_.notify_one();
+        continue;
+      }
+      ++parts_;
+      const SlotRef slot = slots_.emplace(slots_.end());
+      slot->part = index;
+      if (error || part->last) sourceDone_ = true;
+      if (error) {
+        slot->error = error;
+        slot->done = true;
+        failedAt_ = std::min(failedAt_, index);
+        --busy_;
+        workerWake_.notify_all();
+        writerWake_.notify_one();
+        return std::nullopt;
+      }
+      slot->last = part->last;
+      slot->bytes = part->bytes;
+      slot->end = part->bytes.size();
+      slot->storage = std::move(part->storage);
+      workerWake_.notify_all();
+      return slot;
+    }
+  }
+
+  void Work() {
+    bool retired = false;
+    try {
+      WorkOnSlots(retired);
+    } catch (...) {
+      // Only the bookkeeping can get here (memory for a slot): the run fails with it.
       std::lock_guard lock(mutex_);
-      slot->output = std::move(output);
+      if (!fatal_) fatal_ = std::current_exception();
+      writerWake_.notify_one();
+    }
+    // However it ends, the others count one worker less, or the last of them could retire too.
+    std::lock_guard lock(mutex_);
+    if (!retired) --running_;
+    workerWake_.notify_all();
+  }
+
+  void WorkOnSlots(bool& retired) {
+    while (const auto taken = Take(retired)) {
+      Slot& slot = **taken;
+      const std::size_t begin = slot.progress.at;
+      std::exception_ptr error;
+      PieceSink sink([&](std::string&& piece) { Put(slot, std::move(piece)); });
+      try {
+        if (numbered_ && slot.fresh &&
+            !Number(slot.part, CountLines(slot.bytes.substr(0, slot.end)), slot.progress.line)) {
+          Finish(*taken, nullptr, begin, 0, true, retired);
+          break;
+        }
+        slot.fresh = false;
+        const auto enough = [&] {
+          if (stop_.load(std::memory_order_relaxed)) throw RunStopped{};
+          return sink.Added() >= sizes_.slotBytes;
+        };
+        try {
+          RunPart(kind_, params_, bound_, sizes_, slot.bytes, slot.end, slot.progress, sink, enough);
+          sink.Flush();
+        } catch (const std::bad_alloc&) {
+          if (Requeue(slot, sink)) continue;
+          throw;
+        }
+      } catch (const RunStopped&) {
+        Finish(*taken, nullptr, begin, 0, true, retired);
+        break;
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (!Finish(*taken, error, begin, sink.Added(), false, retired)) break;
+    }
+  }
+
+  // Ends the work on a slot that began at byte `begin` and made `added` bytes: done, or done up to
+  // where it made enough, and the rest cut into slots of their own, each sized by the output this
+  // one made for its input.
+  // False when the worker is to end.
+  bool Finish(SlotRef slot, std::exception_ptr error, std::size_t begin, std::size_t added, bool stopped,
+              bool& retired) {
+    // The rest's ranges and first line numbers, found before the lock is taken.
+    struct Range {
+      std::size_t from, to;
+      std::int64_t line;
+    };
+    std::vector<Range> rest;
+    const std::size_t at = slot->progress.at;
+    if (!stopped && !error && at < slot->end && !slot->progress.ended) {
+      const std::string_view range = slot->bytes.substr(0, slot->end);
+      const std::size_t made = std::max<std::size_t>(added, 1);
+      const std::size_t share = std::max<std::size_t>((at - begin) * (sizes_.slotBytes / 4 * 3) / made, 1);
+      std::int64_t line = slot->progress.line;
+      for (std::size_t from = at; from < slot->end;) {
+        const std::size_t to = slot->end - from > share ? CutAfterBreak(range, from + share) : slot->end;
+        rest.push_back({from, to, line});
+        if (numbered_) line += static_cast<std::int64_t>(CountLines(range.substr(from, to - from)));
+        from = to;
+      }
+    }
+    std::lock_guard lock(mutex_);
+    --busy_;
+    if (!stopped) {
+      SlotRef after = slot;
+      for (const Range& r : rest) {
+        after = slots_.emplace(std::next(after));
+        after->storage = slot->storage;
+        after->bytes = slot->bytes;
+        after->end = r.to;
+        after->progress.at = r.from;
+        after->progress.line = r.line;
+        after->part = slot->part;
+        after->fresh = false;
+        after->pending = true;
+        ++pending_;
+      }
+      if (!rest.empty()) {
+        after->last = slot->last;
+        slot->last = false;
+      } else if (slot->progress.ended && !error) {
+        // The text ended in this slot: the slots after it are not written, and no more are read.
+        slot->last = true;
+        sourceDone_ = true;
+      }
       slot->error = error;
       slot->done = true;
-      if (error) failedAt_ = std::min(failedAt_, index);
-      changed_.notify_all();
+      // The input stays as long as a slot of it is left.
+      slot->storage.reset();
     }
+    workerWake_.notify_all();
+    writerWake_.notify_one();
+    if (stopped || !Retiring()) return !stopped;
+    --running_;
+    retired = true;
+    return false;
+  }
+
+  // Memory ran short for `slot`: it waits, with what it made and where it got to, until it can be
+  // tried again with every other worker idle, and the run goes on with fewer workers. False when
+  // it had that try already, or its last output could not be kept.
+  bool Requeue(Slot& slot, PieceSink& sink) {
+    try {
+      sink.Flush();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (slot.starved) return false;
+    slot.starved = true;
+    slot.pending = true;
+    ++pending_;
+    --busy_;
+    active_ = std::max<std::size_t>(active_ / 2, 1);
+    workerWake_.notify_all();
+    writerWake_.notify_one();
+    return true;
+  }
+
+  // Hands a piece of a slot's output to the writer.
+  void Put(Slot& slot, std::string&& piece) {
+    std::lock_guard lock(mutex_);
+    const std::size_t size = piece.size();
+    slot.pieces.push_back(std::move(piece));
+    slot.unwritten += size;
+    // The writer is woken for a good amount at once; the rest goes with the slot's end.
+    if (&slots_.front() == &slot && slot.unwritten >= WakeBytes) writerWake_.notify_one();
   }
 
   // Line numbers go on from the parts before; each part's count is known soon after it is taken.
   // False when the run stops first, or a part before this one failed.
   bool Number(std::size_t index, std::size_t lineCount, std::int64_t& firstLine) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stop_ || failedAt_ < index || counted_ == index; });
+    workerWake_.wait(lock, [&] { return stop_ || failedAt_ < index || counted_ == index; });
     if (counted_ != index) return false;
     firstLine = linesBefore_ + 1;
     linesBefore_ += static_cast<std::int64_t>(lineCount);
     counted_ = index + 1;
-    changed_.notify_all();
+    workerWake_.notify_all();
     return true;
   }
 
   const std::int32_t kind_;
+  const RunSizes sizes_;
   const OperationParams& params_;
   PartSource& source_;
+  const LineBound bound_;
   const bool numbered_;
-  const std::size_t ahead_;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
 
-  std::mutex sourceMutex_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Slot> slots_;  // taken and not yet written, in order; references stay valid
-  std::size_t taken_ = 0;
-  std::size_t written_ = 0;
+  std::condition_variable writerWake_;  // the writer waits for output of the first slot
+  std::condition_variable workerWake_;  // workers wait for work, room and line counts
+  std::list<Slot> slots_;               // not yet written, in output order; references stay valid
+  std::size_t pending_ = 0;             // slots that wait for a worker
+  std::size_t parts_ = 0;               // parts read so far
+  std::size_t busy_ = 0;                // workers reading or working on a slot
+  std::size_t active_ = 0;              // the workers the run may use; fewer once memory ran short
+  std::size_t running_ = 0;             // the workers still at work
+  bool reading_ = false;
+  bool readStarved_ = false;  // memory ran short for the last read
   bool sourceDone_ = false;
-  bool stop_ = false;
+  std::atomic<bool> stop_ = false;
+  std::exception_ptr fatal_;  // what ended a worker outside a slot's work
   std::size_t failedAt_ = SIZE_MAX;
   std::size_t counted_ = 0;
   std::int64_t linesBefore_ = 0;
 };
+
+// Asks the kernel to read the pages of [data, data + size) ahead; a hint only.
+void AdviseWillNeed(const char* data, std::size_t size) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+  if (size > 0) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_WILLNEED);
+}
 
 }  // namespace
 
@@ -290,14 +1048,28 @@ MemorySource::MemorySource(std::string_view bytes, std::size_t partBytes)
 
 std::optional<InputPart> MemorySource::Next() {
   if (at_ >= bytes_.size()) return std::nullopt;
-  std::size_t end = bytes_.size() - at_ > partBytes_ ? CutAfterBreak(bytes_, at_ + partBytes_) : bytes_.size();
   InputPart part;
-  if (const void* nul = std::memchr(bytes_.data() + at_, '\0', end - at_)) {
-    end = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes_.data());
-    part.last = true;
+  std::size_t end = bytes_.size();
+  std::size_t next = end;
+  if (bytes_.size() - at_ > partBytes_) {
+    const std::size_t reach = at_ + partBytes_;
+    const std::size_t stop = FindStop(bytes_, reach);
+    if (stop == bytes_.size() || bytes_[stop] == '\0') {
+      end = next = stop;
+      part.last = true;
+    } else {
+      end = next = AfterBreak(bytes_, stop);
+    }
+    if (stop - reach > MaxLineLength) {
+      // The line at the cut is longer than the line model keeps: the rest of it is never read.
+      std::size_t lineStart = reach;
+      while (lineStart > at_ && bytes_[lineStart - 1] != '\n' && bytes_[lineStart - 1] != '\r') --lineStart;
+      if (stop - lineStart > MaxLineLength) end = lineStart + MaxLineLength;
+    }
   }
   part.bytes = bytes_.substr(at_, end - at_);
-  at_ = part.last ? bytes_.size() : end;
+  AdviseWillNeed(part.bytes.data(), part.bytes.size());
+  at_ = part.last ? bytes_.size() : next;
   part.last = part.last || at_ >= bytes_.size();
   return part;
 }
@@ -309,7 +1081,10 @@ StreamSource::StreamSource(ReadFunction read, std::size_t partBytes, std::functi
       interrupt_(std::move(interrupt)),
       partBytes_(std::max<std::size_t>(partBytes, 1)),
       // Room beyond a part for the longest line the line model keeps and a pipe's read.
-      capacity_(partBytes_ + MaxLineLength + (std::size_t{64} << 10)) {}
+      capacity_(partBytes_ + MaxLineLength + (std::size_t{64} << 10)) {
+  // Held from the start: past the read, keeping the rest must not fail for memory.
+  carry_.reserve(capacity_);
+}
 
 std::optional<InputPart> StreamSource::Next() {
   if (ended_) return std::nullopt;
@@ -355,16 +1130,51 @@ std::optional<InputPart> StreamSource::Next() {
   return part;
 }
 
-std::size_t DefaultWorkers() { return std::min<std::size_t>(HardwareThreads(), 8); }
+std::size_t AddressSpaceLeft() {
+  rlimit space{}, data{};
+  if (::getrlimit(RLIMIT_AS, &space) != 0) space.rlim_cur = RLIM_INFINITY;
+  if (::getrlimit(RLIMIT_DATA, &data) != 0) data.rlim_cur = RLIM_INFINITY;
+  if (space.rlim_cur == RLIM_INFINITY && data.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  // Pages: the whole address space, then (sixth) data and stack, which RLIMIT_DATA counts.
+  std::size_t total = 0, resident = 0, shared = 0, text = 0, library = 0, dataPages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%zu %zu %zu %zu %zu %zu", &total, &resident, &shared, &text, &library, &dataPages) != 6)
+      total = dataPages = 0;
+    std::fclose(statm);
+  }
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::size_t left = SIZE_MAX;
+  const auto room = [](rlim_t limit, std::size_t used) -> std::size_t {
+    if (limit == RLIM_INFINITY) return SIZE_MAX;
+    return limit > used ? static_cast<std::size_t>(limit - used) : 0;
+  };
+  left = std::min(left, room(space.rlim_cur, total * page));
+  left = std::min(left, room(data.rlim_cur, dataPages * page));
+  return left;
+}
 
-void RunParts(std::int32_t kind, const OperationParams& params, PartSource& source,
-              const std::function<void(std::string&&)>& emit, std::size_t workers) {
-  if (kind == static_cast<std::int32_t>(OperationKind::SortLines)) return SortParts(source, emit);
+std::size_t DefaultWorkers() {
+  std::size_t workers = std::min<std::size_t>(HardwareThreads(), 8);
+  const std::size_t left = AddressSpaceLeft();
+  if (left != SIZE_MAX) {
+    // What the calling thread alone needs (a part, its chunk, its output), then per worker its
+    // stack, its slot's output and the same buffers: generous, so that a run with workers never
+    // fails where one without them would get through.
+    constexpr std::size_t Alone = std::size_t{32} << 20;
+    constexpr std::size_t PerWorker = std::size_t{8} << 20;
+    workers = left > Alone ? std::min(workers, (left - Alone) / PerWorker) : 0;
+  }
+  return workers;
+}
+
+void RunParts(std::int32_t kind, const OperationParams& params, PartSource& source, const EmitFunction& emit,
+              std::size_t workers, const RunSizes& sizes) {
+  if (kind == static_cast<std::int32_t>(OperationKind::SortLines)) return SortParts(params, source, emit, workers);
   if (workers > 0) {
-    ThreadedRun run(kind, params, source, workers);
+    ThreadedRun run(kind, params, source, sizes);
     if (run.Start(workers)) return run.Write(emit);
   }
-  RunOnCallingThread(kind, params, source, emit);
+  RunOnCallingThread(kind, params, source, emit, sizes);
 }
 
 }  // namespace zeilomat::cli

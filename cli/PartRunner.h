@@ -2,16 +2,18 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// Runs a line operation over an input part by part on worker threads, handing the parts' outputs
-// over in order as soon as each is ready. The lines, the output and the buffers of one part stay
-// small and warm in the cache (fresh memory costs more than the work itself), the parts are worked
-// on while earlier outputs are being written, and a stream of any length needs bounded memory.
+// Runs a line operation over an input part by part on worker threads, handing the output over in
+// order as soon as it is made. A part is worked on in chunks whose lines, views and output stay
+// small and warm in the cache (fresh memory costs more than the work itself), parts are worked on
+// while earlier output is being written, and memory stays bounded whatever the input: its length,
+// its lines' lengths and number, and how much output each line makes.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,11 +25,12 @@ namespace zeilomat::cli {
 inline constexpr std::size_t DefaultPartBytes = std::size_t{1} << 20;
 
 // One part of the input: file bytes (the reading rule not yet applied) that end just behind a
-// line break, or where the input ends. No line break is split between two parts.
+// line break, or where the input ends. No line break is split between two parts. The text ends at
+// a NUL, which the part may hold (the worker then ends the run there).
 struct InputPart {
   std::string_view bytes;
   std::unique_ptr<char[]> storage;  // owns the bytes when they were read rather than mapped
-  bool last = false;                // the text ends within this part (the input ends, or a NUL lies in it)
+  bool last = false;                // no part follows
 };
 
 // Hands out an input in parts, in order. Called by one thread at a time.
@@ -40,7 +43,9 @@ class PartSource {
   virtual void Interrupt() {}
 };
 
-// Parts of bytes that lie in memory (a mapped file), handed out as views.
+// Parts of bytes that lie in memory (a mapped file), handed out as views. Of a line longer than the
+// line model keeps only the part it keeps is handed out, and the kernel is told which pages are
+// about to be read.
 class MemorySource final : public PartSource {
  public:
   explicit MemorySource(std::string_view bytes, std::size_t partBytes = DefaultPartBytes);
@@ -83,16 +88,38 @@ class StreamSource final : public PartSource {
   bool ended_ = false;
 };
 
-// The worker threads a run asks for on this machine.
+// Takes output pieces in order: each is one or more whole lines, each followed by CR LF, and none
+// is empty. Called on the thread that called RunParts.
+using EmitFunction = std::function<void(std::span<const std::string> pieces)>;
+
+// The sizes a run cuts its work by. Tests make them small to reach every cut with little input.
+struct RunSizes {
+  // One TransformLines call takes the lines of at most this many bytes: at most that many lines,
+  // fewer than the engine cuts into slices of its own, and their views and output stay in the cache.
+  std::size_t chunkBytes = std::size_t{48} << 10;
+  // A call makes at most about this much output, as far as a bound of each line's output tells.
+  std::size_t pieceBytes = std::size_t{256} << 10;
+  // The output a worker makes for one slot before the rest of its input becomes slots of their
+  // own, which other workers take: what a slot holds unwritten stays bounded.
+  std::size_t slotBytes = std::size_t{512} << 10;
+};
+
+// The address space the process may still take under its limits (ulimit -v, ulimit -d), or
+// SIZE_MAX when it has none.
+std::size_t AddressSpaceLeft();
+
+// The worker threads a run asks for on this machine: fewer, or none, when an address-space limit
+// leaves too little room for their stacks and buffers, so that the run needs no more than it would
+// on the calling thread alone.
 std::size_t DefaultWorkers();
 
 // Runs `kind`, whose parameters CheckParams accepts, over the parts of `source` on up to `workers`
-// threads (none: all on the calling thread; fewer when threads cannot be created) and hands each
-// part's output (lines followed by CR LF) to emit, in order, on the calling thread. SortLines
-// reads every part before it writes. Gives the output of one TransformLines run over the whole
-// text that the reading rule and the line model make of the input. An exception from the source,
-// a worker or emit ends the run and is rethrown once every thread has stopped.
-void RunParts(std::int32_t kind, const OperationParams& params, PartSource& source,
-              const std::function<void(std::string&&)>& emit, std::size_t workers = DefaultWorkers());
+// threads (none: all on the calling thread; fewer when threads cannot be created, or memory runs
+// short) and hands the output to emit, in order, on the calling thread. SortLines reads every part
+// before it writes. Gives the output of one TransformLines run over the whole text that the
+// reading rule and the line model make of the input. An exception from the source, a worker or
+// emit ends the run and is rethrown once every thread has stopped.
+void RunParts(std::int32_t kind, const OperationParams& params, PartSource& source, const EmitFunction& emit,
+              std::size_t workers = DefaultWorkers(), const RunSizes& sizes = {});
 
 }  // namespace zeilomat::cli

@@ -224,7 +224,7 @@ int Run(const Arguments& args) {
 
   cli::InputFile input(args.input);
   cli::OutputFile output(args.output);
-  const auto emit = [&](std::string&& text) { output.Write(text); };
+  const cli::EmitFunction emit = [&](std::span<const std::string> pieces) { output.Write(pieces); };
   if (const auto bytes = input.Mapped()) {
     cli::MemorySource source(*bytes);
     cli::RunParts(args.kind, args.params, source, emit);
@@ -247,6 +247,9 @@ int main(int argc, char** argv) {
   // heap instead of handing them back to the system saves the faults of fresh memory each time.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Each arena of another thread reserves 64 MiB of address space up front: under a limit those
+  // reservations would take the room the run's buffers need.
+  if (cli::AddressSpaceLeft() != SIZE_MAX) mallopt(M_ARENA_MAX, 1);
   try {
     Arguments args;
     if (const auto done = Parse(argc, argv, args)) return *done;

@@ -572,4 +572,51 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines, Te
   return MergeSlices(refs, bounds, KeyLess);
 }
 
+// The byte table where it describes both lines, as the sort compares them; ICU otherwise, whose
+// order the table gives where it serves.
+struct SortComparison::Shared {
+  detail::SharedCollation collation;
+  std::shared_ptr<const ByteWeights> weights;
+};
+
+SortComparison::SortComparison() {
+  auto shared = std::make_shared<Shared>();
+  shared->collation = detail::CurrentCollation();
+  shared->weights = SharedByteWeights(shared->collation);
+  shared_ = std::move(shared);
+}
+
+int SortComparison::operator()(std::string_view a, std::string_view b) const {
+  if (a == b) return 0;
+  const ByteWeights* w = shared_->weights.get();
+  if (w && !w->HoldsPair(a) && !w->HoldsPair(b)) return CompareByWeights(*w, a, b);
+  return CompareTextLocale(a, b);
+}
+
+SortComparison::Key SortComparison::KeyOf(std::string_view line) const {
+  Key key;
+  key.line = line;
+  const ByteWeights* w = shared_->weights.get();
+  if (w && !w->HoldsPair(line)) {
+    KeyRef ref{};
+    WeightPrefix(*w, line, ref);
+    key.head = ref.head;
+    key.next = ref.next;
+    key.byTable = true;
+  }
+  return key;
+}
+
+int SortComparison::operator()(const Key& a, const Key& b) const {
+  // The first weights order the lines as the whole of them would, as in the sort itself.
+  if (a.byTable && b.byTable) {
+    if (a.head != b.head) return a.head < b.head ? -1 : 1;
+    if (a.next != b.next) return a.next < b.next ? -1 : 1;
+    if (a.line == b.line) return 0;
+    return CompareByWeights(*shared_->weights, a.line, b.line);
+  }
+  if (a.line == b.line) return 0;
+  return CompareTextLocale(a.line, b.line);
+}
+
 }  // namespace zeilomat

@@ -10,10 +10,11 @@
 //   end:   kind byte (value % 19), flags (bit 0 MatchCase; bit 1 Text1 is a small number, else a
 //          string; bit 2 Text2 is one byte; bit 3 a StreamSource, else a MemorySource; bit 4 the
 //          stream's writer seems to pause at random; bit 5 a run of one byte is put into the
-//          file, which makes lines longer than the line model keeps), part byte (below 192:
+//          file, which makes lines longer than the line model keeps; bit 6 the run's own cuts are
+//          small: chunks, calls and slots of a few bytes), part byte (below 192:
 //          value % 64 + 1 bytes a part, else up to 8 KiB), workers byte (value % 4), then the
-//          number or the byte the flags ask for, the seed of the read sizes (stream only), and
-//          for the run its position, length (4000 to 9999) and byte;
+//          number or the byte the flags ask for, the seed of the read sizes (stream only), for
+//          the run its position, length (4000 to 9999) and byte, and the three small cuts;
 //   front: Text1 and Text2 when they are strings, then the file's bytes.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,15 +71,18 @@ class Pieces {
   std::uint32_t state_;
 };
 
-std::string Run(std::int32_t kind, const OperationParams& params, cli::PartSource& source, std::size_t workers) {
+std::string Run(std::int32_t kind, const OperationParams& params, cli::PartSource& source, std::size_t workers,
+                const cli::RunSizes& sizes) {
   std::string out;
   cli::RunParts(
       kind, params, source,
-      [&](std::string&& piece) {
-        FUZZ_CHECK(piece.empty() || piece.ends_with("\r\n"));
-        out += piece;
+      [&](std::span<const std::string> pieces) {
+        for (const std::string& piece : pieces) {
+          FUZZ_CHECK(!piece.empty() && piece.ends_with("\r\n"));
+          out += piece;
+        }
       },
-      workers);
+      workers, sizes);
   return out;
 }
 
@@ -90,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // with a second run and a leak scan. Unchecked: a fault found here would come without an input.
   cli::MemorySource source("a\r\nb\r\nc\r\nd\r\n", 1);
   cli::RunParts(
-      static_cast<std::int32_t>(OperationKind::NumberLines), {}, source, [](std::string&&) {}, 3);
+      static_cast<std::int32_t>(OperationKind::NumberLines), {}, source, [](std::span<const std::string>) {}, 3);
   return 0;
 }
 
@@ -121,6 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runLength = 4000 + fdp.ConsumeIntegral<std::uint16_t>() % 6000;
     runByte = static_cast<char>(fdp.ConsumeIntegral<std::uint8_t>());
   }
+  cli::RunSizes sizes;
+  if (flags & 64) {
+    sizes.chunkBytes = 1 + fdp.ConsumeIntegral<std::uint8_t>() % 64;
+    sizes.pieceBytes = 1 + fdp.ConsumeIntegral<std::uint8_t>();
+    sizes.slotBytes = 1 + fdp.ConsumeIntegral<std::uint8_t>() * 2u;
+  }
   std::string bytes = fdp.ConsumeRemainingBytesAsString();
   if (runLength) bytes.insert(std::min(runAt, bytes.size()), runLength, runByte);
 
@@ -129,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!stream) {
     cli::MemorySource source(bytes, partBytes);
-    FUZZ_CHECK(Run(kind, params, source, workers) == expected);
+    FUZZ_CHECK(Run(kind, params, source, workers, sizes) == expected);
     return 0;
   }
   std::size_t at = 0;
@@ -142,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::function<bool()> wouldWait;
   if (pauses) wouldWait = [&] { return pieces.Coin(); };
   cli::StreamSource source(read, partBytes, wouldWait);
-  FUZZ_CHECK(Run(kind, params, source, workers) == expected);
+  FUZZ_CHECK(Run(kind, params, source, workers, sizes) == expected);
   return 0;
 }

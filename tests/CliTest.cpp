@@ -4,8 +4,13 @@
 // Runs the built zeilomat-cli as a process: arguments, stdin and files in, bytes and exit codes out.
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -65,7 +70,25 @@ struct RunOptions {
   bool nonBlockingStdin = false;
   bool nonBlockingStdout = false;
   bool ignoreSigpipe = false;
+  bool refuseThreads = false;  // every new thread fails with EAGAIN, as under a process limit
 };
+
+// Makes clone3 and a clone of a thread fail with EAGAIN in this process and what it executes.
+// Async-signal-safe: called between fork and exec.
+bool RefuseThreads() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -191,6 +214,7 @@ class CliFixture : public testing::Test {
         if (setrlimit(resource, &limit) != 0) _exit(124);
       }
       if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(125);
+      if (options.refuseThreads && !RefuseThreads()) _exit(123);
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -756,14 +780,69 @@ TEST_F(Cli, DescriptorNameThatIsNotWritable) {
   }
 }
 
+// ---- Bounded work and memory ---------------------------------------------------------------------
+
+// The text ends at the first NUL, and so does the work: the pages of a sparse file past it are
+// never read, so 4 GiB of holes cost neither time nor memory.
+TEST_F(Cli, SparseFileEndsAtItsFirstNul) {
+  const fs::path in = dir_ / "sparse.txt";
+  WriteFile(in, "abc\n");
+  std::error_code error;
+  fs::resize_file(in, std::uintmax_t{4} << 30, error);
+  if (error) GTEST_SKIP() << "no sparse file of 4 GiB here: " << error.message();
+  for (const bool redirected : {false, true}) {
+    SCOPED_TRACE(redirected ? "redirected" : "file argument");
+    RunOptions options;
+    if (redirected) {
+      options.stdinKind = Stdin::Path;
+      options.stdinPath = in.string();
+    }
+    const RunResult r =
+        RunWith(redirected ? std::vector<std::string>{"13"} : std::vector<std::string>{"13", in.string()}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ABC\r\n");
+    EXPECT_LT(r.peakKiB, 64 * 1024) << "pages past the NUL were read";
+  }
+}
+
+// Memory stays bounded through a pipe whatever the shape of the text: a hundred million empty
+// lines, and an output far larger than its input (a long insert before short lines). The bounds
+// themselves are measured in bench/compare-tools.sh; this one is generous. The input is fed from
+// one small block: the test's own memory would count as the program's until it starts.
+TEST_F(Cli, StreamMemoryStaysBoundedForEveryShape) {
+  std::string oneByteLines;
+  for (int i = 0; i < 10'000; ++i) oneByteLines += "x\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string block;
+    int repeats;
+  } shapes[] = {
+      {"empty lines, upper case", {"13"}, std::string(1'000'000, '\n'), 100},
+      {"empty lines, numbered", {"12", "-1", ". "}, std::string(1'000'000, '\n'), 100},
+      {"long insert before one-byte lines", {"4", "-1", std::string(5000, '+')}, oneByteLines, 20},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    RunOptions options;
+    options.stdinKind = Stdin::Pipe;
+    options.stdoutPath = "/dev/null";
+    options.whileRunning = [&](pid_t, int& feed, int&) {
+      for (int i = 0; i < shape.repeats; ++i) ASSERT_TRUE(WriteAllTo(feed, shape.block));
+      close(feed);
+      feed = -1;
+    };
+    const RunResult r = RunWith(shape.args, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(r.peakKiB, 256 * 1024);
+  }
+}
+
 // ---- Running out of threads ----------------------------------------------------------------------
 
-// With 1 GiB stacks and 768 MiB of address space no thread can start: the run takes the calling
-// thread alone and gives the same output.
+// No thread can start (as under a process limit): the run takes the calling thread alone and
+// gives the same output.
 TEST_F(Cli, NoThreadsMeansTheSameOutput) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
   WriteFile(dir_ / "small.txt", "a\r\nb\r\nc\r\nd\r\n");
   WriteFile(dir_ / "large.txt", ManyLines(150000));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"13", "small.txt"},
@@ -776,10 +855,43 @@ TEST_F(Cli, NoThreadsMeansTheSameOutput) {
     const RunResult expected = RunWith(args, plain);
     ASSERT_EQ(expected.exitCode, 0) << expected.err;
     RunOptions limited = plain;
-    limited.limits = {{RLIMIT_STACK, rlim_t{1} << 30}, {RLIMIT_AS, rlim_t{768} << 20}};
+    limited.refuseThreads = true;
     const RunResult r = RunWith(args, limited);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(SameText(r.out, expected.out));
+  }
+}
+
+// Under an address-space limit more room never fails where less worked: the threads' stacks are
+// small, and a worker that finds no memory hands its work on to fewer workers.
+TEST_F(Cli, MoreAddressSpaceNeverFailsWhereLessWorked) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  std::string input;
+  while (input.size() < (std::size_t{27} << 20)) input += ManyLines(20000);
+  WriteFile(dir_ / "in.txt", input);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"13", "in.txt"}, {"12", "-1", ". ", "in.txt"}}) {
+    SCOPED_TRACE(args[0]);
+    RunOptions plain;
+    plain.cwd = dir_.string();
+    const RunResult expected = RunWith(args, plain);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    bool worked = false;
+    for (const rlim_t mib : {40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 128, 144, 160, 192, 256, 320, 384, 448}) {
+      RunOptions limited = plain;
+      limited.limits = {{RLIMIT_AS, mib << 20}};
+      const RunResult r = RunWith(args, limited);
+      if (r.exitCode == 0) {
+        EXPECT_TRUE(SameText(r.out, expected.out)) << mib << " MiB";
+      }
+      if (worked) {
+        EXPECT_EQ(r.exitCode, 0) << mib << " MiB: " << r.err;
+      }
+      worked = worked || r.exitCode == 0;
+    }
+    EXPECT_TRUE(worked);
   }
 }
 

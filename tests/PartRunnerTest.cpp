@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "cli/CliFiles.h"
 #include "cli/OutputFile.h"
 #include "cli/PartRunner.h"
+#include "engine/Locale.h"
 #include "engine/TextFormat.h"
 
 namespace {
@@ -52,12 +54,28 @@ cli::ReadFunction Pieces(std::string_view input, std::vector<std::size_t> sizes)
   };
 }
 
-std::string RunCollected(std::int32_t kind, const OperationParams& params, cli::PartSource& source,
-                         std::size_t workers) {
+// Every piece must be whole lines.
+std::string RunCollected(std::int32_t kind, const OperationParams& params, cli::PartSource& source, std::size_t workers,
+                         const cli::RunSizes& sizes = {}) {
   std::string out;
   cli::RunParts(
-      kind, params, source, [&](std::string&& part) { out += part; }, workers);
+      kind, params, source,
+      [&](std::span<const std::string> pieces) {
+        for (const std::string& piece : pieces) {
+          EXPECT_TRUE(!piece.empty() && piece.ends_with("\r\n")) << piece;
+          out += piece;
+        }
+      },
+      workers, sizes);
   return out;
+}
+
+// Chunks of a few lines, calls of a line or two, and slots that end after a few lines of output
+// and leave the rest of their part to other workers.
+const cli::RunSizes TinySizes{7, 40, 60};
+
+void Append(std::string& out, std::span<const std::string> pieces) {
+  for (const std::string& piece : pieces) out += piece;
 }
 
 struct PartsRow {
@@ -80,14 +98,18 @@ TEST_P(PartsTest, EveryCutGivesTheWholeRun) {
   const auto kind = static_cast<std::int32_t>(r.kind);
   ASSERT_TRUE(CheckParams(kind, r.params).Accepted);
   const std::string expected = WholeRun(kind, r.params, r.input);
-  for (const std::size_t partBytes : {1, 3, 16, 200}) {
-    for (const std::size_t workers : {0, 1, 3}) {
-      SCOPED_TRACE("part bytes " + std::to_string(partBytes) + ", workers " + std::to_string(workers));
-      cli::MemorySource memory(r.input, partBytes);
-      EXPECT_EQ(RunCollected(kind, r.params, memory, workers), expected) << "mapped";
-      for (const auto& sizes : std::vector<std::vector<std::size_t>>{{1}, {2, 1}, {5}, {1 << 16}}) {
-        cli::StreamSource stream(Pieces(r.input, sizes), partBytes);
-        EXPECT_EQ(RunCollected(kind, r.params, stream, workers), expected) << "read in pieces of " << sizes[0];
+  for (const bool tiny : {false, true}) {
+    const cli::RunSizes sizes = tiny ? TinySizes : cli::RunSizes{};
+    for (const std::size_t partBytes : {1, 3, 16, 200, 1 << 20}) {
+      for (const std::size_t workers : {0, 1, 3}) {
+        SCOPED_TRACE("part bytes " + std::to_string(partBytes) + ", workers " + std::to_string(workers) +
+                     (tiny ? ", tiny cuts" : ""));
+        cli::MemorySource memory(r.input, partBytes);
+        EXPECT_EQ(RunCollected(kind, r.params, memory, workers, sizes), expected) << "mapped";
+        for (const auto& reads : std::vector<std::vector<std::size_t>>{{1}, {2, 1}, {5}, {1 << 16}}) {
+          cli::StreamSource stream(Pieces(r.input, reads), partBytes);
+          EXPECT_EQ(RunCollected(kind, r.params, stream, workers, sizes), expected) << "read in pieces of " << reads[0];
+        }
       }
     }
   }
@@ -116,8 +138,52 @@ INSTANTIATE_TEST_SUITE_P(
         PartsRow{"FilterAcrossParts", OperationKind::DeleteLinesContaining, {"1", "", true}, NumberedLines(60, "\n")},
         PartsRow{"SortReadsAllParts", OperationKind::SortLines, {}, "b\r\nA\nc\ra\r\n" + NumberedLines(30, "\r\n")},
         PartsRow{"EmptyInput", OperationKind::ToLowerCase, {}, ""},
+        // Much output per line: calls of one line, and slots that split their parts again and again.
+        PartsRow{"LongInsertOnShortLines",
+                 OperationKind::InsertAtStart,
+                 {std::string(100, '>'), "", true},
+                 "a\nb\r\n\r\n\rc\n" + NumberedLines(30, "\n") + "\rend"},
+        PartsRow{"NumberingWithLongSeparator",
+                 OperationKind::NumberLines,
+                 {std::string(50, '.'), "", true},
+                 NumberedLines(60, "\n") + "\r\r\n\n" + NumberedLines(60, "\r")},
+        PartsRow{"ReplaceAllThatGrows", OperationKind::ReplaceAll, {"e", "EEEEEEEE", true}, NumberedLines(80, "\r\n")},
+        PartsRow{"NulInASplitPart",
+                 OperationKind::NumberLines,
+                 {std::string(30, '-'), "", true},
+                 NumberedLines(40, "\n") + "cut\0here\n"s + NumberedLines(10, "\n")},
         PartsRow{"OnlyANul", OperationKind::ToLowerCase, {}, "\0abc"s}),
     RowName{});
+
+// A long list is sorted in runs and merged by key ranges: the order must be the one sort of the
+// whole list, in every collation, with equal lines (by case, or byte for byte) in input order and
+// lines the collation compares by ICU (a pair it takes as one unit) among the rest.
+TEST(SortRuns, GiveTheOrderOfOneSort) {
+  std::string input;
+  std::uint64_t state = 7;
+  const std::vector<std::string> pieces{"a", "A", "ä", "Ä", "b", "l·l", "ch", "z", " ", "-", "ß", "ss", "é", "1", ""};
+  for (int i = 0; i < 120'000; ++i) {
+    std::string line;
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const int parts = static_cast<int>(state >> 61);
+    for (int k = 0; k < parts; ++k) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      line += zeilomat::test::Cp(pieces[(state >> 33) % pieces.size()]);
+    }
+    input += line + (i % 5 ? "\r\n" : "\n");
+  }
+  const auto kind = static_cast<std::int32_t>(OperationKind::SortLines);
+  for (const char* locale : {"", "de_DE", "ca_ES", "cs_CZ"}) {
+    SCOPED_TRACE(std::string("collation ") + locale);
+    SetCollationLocale(locale);
+    const std::string expected = WholeRun(kind, {}, input);
+    for (const std::size_t workers : {0, 1, 3, 16}) {
+      cli::MemorySource source(input, 1000);
+      EXPECT_TRUE(RunCollected(kind, {}, source, workers) == expected) << workers << " workers";
+    }
+  }
+  SetCollationLocale("");
+}
 
 TEST(StreamSource, ReadsNothingAfterANul) {
   // Like /dev/zero: the text ends at the first byte, whatever follows.
@@ -177,9 +243,9 @@ TEST(StreamSource, CompleteLinesGoThroughBeforeTheNextRead) {
         cli::DefaultPartBytes, [] { return true; });
     cli::RunParts(
         static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
-        [&](std::string&& part) {
+        [&](std::span<const std::string> pieces) {
           std::lock_guard lock(mutex);
-          out += part;
+          Append(out, pieces);
           changed.notify_all();
         },
         workers);
@@ -205,7 +271,7 @@ TEST(RunParts, ReadFailureEndsTheRunAfterThePartsBefore) {
     const auto kind = static_cast<std::int32_t>(OperationKind::NumberLines);
     const OperationParams params{".", "", true};
     EXPECT_THROW(cli::RunParts(
-                     kind, params, source, [&](std::string&& part) { out += part; }, workers),
+                     kind, params, source, [&](std::span<const std::string> pieces) { Append(out, pieces); }, workers),
                  cli::FileError);
     // What was written is a true beginning of the output.
     const std::string whole = WholeRun(kind, params, good);
@@ -220,7 +286,7 @@ TEST(RunParts, WriteFailureStopsTheWorkers) {
   std::size_t emitted = 0;
   EXPECT_THROW(cli::RunParts(
                    static_cast<std::int32_t>(OperationKind::ToUpperCase), {}, source,
-                   [&](std::string&&) {
+                   [&](std::span<const std::string>) {
                      if (++emitted == 3) throw cli::FileError("voll");
                    },
                    4),
