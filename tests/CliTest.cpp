@@ -801,7 +801,9 @@ TEST_F(Cli, SparseFileEndsAtItsFirstNul) {
         RunWith(redirected ? std::vector<std::string>{"13"} : std::vector<std::string>{"13", in.string()}, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "ABC\r\n");
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's own memory would count
     EXPECT_LT(r.peakKiB, 64 * 1024) << "pages past the NUL were read";
+#endif
   }
 }
 
@@ -834,7 +836,9 @@ TEST_F(Cli, StreamMemoryStaysBoundedForEveryShape) {
     };
     const RunResult r = RunWith(shape.args, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's own memory would count
     EXPECT_LT(r.peakKiB, 256 * 1024);
+#endif
   }
 }
 
