@@ -2,20 +2,24 @@
 # SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
 # SPDX-License-Identifier: MIT
 
-# Times zeilomat-cli against the standard tool for each job on the generated corpus, with the input
-# given three ways (file argument, redirected file, pipe from cat) and every tool and `cat`, the
-# floor, reading it the same way. Then the CLI's peak memory, and how its time grows with ten times
-# the lines.
+# Times zeilomat-cli against the fastest tools for each job on the generated corpus (the standard
+# ones, and ripgrep and sd where they are installed), with the input given three ways (file
+# argument, redirected file, pipe from cat) and every tool and `cat`, the floor, reading it the same
+# way. Then the CLI's peak memory on the corpus and on texts of every shape, and how its time grows
+# with ten times the lines.
 #
 #   bench/compare-tools.sh [--build DIR] [--work DIR] [--lines N] [--big-lines N] [--runs N]
 #                          [--big-runs N] [--modes file,redirect,pipe] [--stream-mb N]
-#                          [--skip-big] [--keep] [--strict]
+#                          [--skip-big] [--skip-shapes] [--keep] [--strict]
 #
 # Targets, in every mode:
 #   time    at most 1/2 of the best tool's time, or at most 1.25 times `cat`; sort at most 1/4 of
 #           GNU `sort -f` in de_DE.ISO-8859-1, on the corpus and on the big corpus.
 #   memory  under 64 MiB peak for every job but sort on a stream through a pipe: 16 copies of the
-#           corpus (1 GiB at 1M lines) or --stream-mb MiB; sort under 3 times its input.
+#           corpus (1 GiB at 1M lines) or --stream-mb MiB, and texts of every shape (100 M empty
+#           lines, 50 M one-byte lines, a 2 GiB line, a 10 KB insert before 500 k one-byte lines);
+#           sort under its input + 24 bytes a line + 64 MiB (peaks are /usr/bin/time's, the
+#           process's VmHWM).
 #   growth  k = big/lines times the lines (10 by default) cost at most 1.1 k times the time, sort
 #           1.1 k log(big)/log(lines) (11 x log(10n)/log(n)).
 # Misses are reported; the exit status is 0 unless --strict. The big corpus (10 x --lines unless
@@ -32,11 +36,12 @@ big_runs=5
 mode_list=file,redirect,pipe
 stream_mb=""
 skip_big=0
+skip_shapes=0
 keep=0
 strict=0
 usage() {
   echo "usage: $0 [--build DIR] [--work DIR] [--lines N] [--big-lines N] [--runs N] [--big-runs N]" >&2
-  echo "          [--modes file,redirect,pipe] [--stream-mb N] [--skip-big] [--keep] [--strict]" >&2
+  echo "          [--modes file,redirect,pipe] [--stream-mb N] [--skip-big] [--skip-shapes] [--keep] [--strict]" >&2
   exit 2
 }
 while [[ $# -gt 0 ]]; do
@@ -50,6 +55,7 @@ while [[ $# -gt 0 ]]; do
     --modes) mode_list=$2; shift 2 ;;
     --stream-mb) stream_mb=$2; shift 2 ;;
     --skip-big) skip_big=1; shift ;;
+    --skip-shapes) skip_shapes=1; shift ;;
     --keep) keep=1; shift ;;
     --strict) strict=1; shift ;;
     *) usage ;;
@@ -67,6 +73,12 @@ big_sort_runs=$((big_runs < 2 ? big_runs : 2))
 need() { command -v "$1" >/dev/null || { echo "compare-tools: $1 is missing (apt-get install $2)" >&2; exit 2; }; }
 need hyperfine hyperfine
 need perl perl
+# The newer peers join where they are installed.
+peers=()
+for tool in rg sd; do
+  if command -v "$tool" >/dev/null; then peers+=("$tool"); else echo "compare-tools: $tool is not installed: left out" >&2; fi
+done
+have_peer() { [[ " ${peers[*]} " == *" $1 "* ]]; }
 [[ -x /usr/bin/time ]] || { echo "compare-tools: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
 cmake --build "$build" --target zeilomat-cli zeilomat-corpus >/dev/null
@@ -106,22 +118,25 @@ size=$(human "$lines")
 big_size=$(human "$big_lines")
 echo "corpus: $lines lines, $input_bytes bytes in $work; modes: ${modes[*]}"
 
-# GNU sort needs a German locale; make it when we may.
+# GNU sort needs a German locale: the system's, or one made in the work folder (LOCPATH), which
+# leaves the system's locales as they are.
 have_locale() { locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '_.-' | grep -qx "$1"; }
+locpath=""
 make_locale() {  # name in `locale -a` spelling, charmap, locale name
   have_locale "$1" && return 0
-  [[ $(id -u) -eq 0 ]] || return 1
-  localedef -i de_DE -f "$2" "$3" 2>/dev/null || have_locale "$1"
+  mkdir -p "$work/locales"
+  localedef --no-archive -i de_DE -f "$2" "$work/locales/$3" 2>/dev/null || return 1
+  locpath="LOCPATH=$work/locales "
 }
 sort_tools=()
 sort_ref=""
 if make_locale dedeiso88591 ISO-8859-1 de_DE.ISO-8859-1; then
-  sort_tools+=("sort-f-iso88591=LC_ALL=de_DE.ISO-8859-1 sort -f @IN@")
+  sort_tools+=("sort-f-iso88591=${locpath}LC_ALL=de_DE.ISO-8859-1 sort -f @IN@")
   sort_ref=sort-f-iso88591
   cli_locale=de_DE.ISO-8859-1
 fi
 if make_locale dedeutf8 UTF-8 de_DE.UTF-8; then
-  sort_tools+=("sort-f-utf8=LC_ALL=de_DE.UTF-8 sort -f @IN@")
+  sort_tools+=("sort-f-utf8=${locpath}LC_ALL=de_DE.UTF-8 sort -f @IN@")
   # zeilomat-cli takes its collation from the environment, like sort.
   cli_locale=de_DE.UTF-8
   if [[ -z $sort_ref ]]; then
@@ -136,13 +151,26 @@ export LC_ALL=C
 
 # The job table. In a command, @IN@ is the input as the mode gives it and @STDIN@ the same for a
 # tool that reads only its standard input (tr): in the file mode it reads the file redirected.
+# sd edits a file argument in place unless it previews (-p), which writes the result instead.
 each_job() {  # CALLBACK: called as CALLBACK NAME ZEILOMAT-ARGS NAME=TOOL-COMMAND...
+  local rg=() sd=() rgi=() sdi=() rgv=() rgk=()
+  if have_peer rg; then
+    rg=("rg=rg --no-config --passthru -F -r X ab @IN@")
+    rgi=("rg=rg --no-config --passthru -i -F -r X ab @IN@")
+    rgv=("rg=rg --no-config -v -F tag @IN@")
+    rgk=("rg=rg --no-config -F tag @IN@")
+  fi
+  if have_peer sd; then
+    sd=("sd=sd -p -s ab X @IN@")
+    sdi=("sd=sd -p -f i -s ab X @IN@")
+  fi
   "$1" insert-start "4 -1 XY" "sed=sed 's/^/XY/' @IN@" "awk=awk '{print \"XY\" \$0}' @IN@"
-  "$1" replace-all "11 -1 ab -2 X" "sed=sed 's/ab/X/g' @IN@"
-  "$1" replace-all-i "11 -i -1 ab -2 X" "perl=perl -pe 's/ab/X/gi' @IN@"
+  "$1" replace-all "11 -1 ab -2 X" "sed=sed 's/ab/X/g' @IN@" "${rg[@]}" "${sd[@]}"
+  "$1" replace-all-i "11 -i -1 ab -2 X" "perl=perl -pe 's/ab/X/gi' @IN@" "${rgi[@]}" "${sdi[@]}"
   "$1" upper "13" "tr=tr a-z A-Z @STDIN@"
   "$1" number "12 -1 '. '" "nl=nl -ba -nrz -w2 -s'. ' @IN@"
-  "$1" delete-containing "17 -1 tag" "grep=grep -v -F tag @IN@"
+  "$1" delete-containing "17 -1 tag" "grep=grep -v -F tag @IN@" "${rgv[@]}"
+  "$1" keep-containing "18 -1 tag" "grep=grep -F tag @IN@" "${rgk[@]}"
   "$1" delete-before "8 -1 :" "cut=cut -d: -f2- @IN@"
   [[ -z $sort_ref ]] || "$1" sort "16" "${sort_tools[@]}"
 }
@@ -355,8 +383,10 @@ mem_job() {
   for file in corpus.txt big.txt; do
     [[ -f $file ]] || continue
     bytes=$(stat -c %s "$file")
+    local file_lines=$lines
+    [[ $file == big.txt ]] && file_lines=$big_lines
     for mode in "${modes[@]}"; do
-      peak sort "$mode" "$bytes" "$((3 * bytes))" \
+      peak sort "$mode" "$bytes" "$((bytes + 24 * file_lines + 64 * 1048576))" \
         "$(in_mode "$mode" "$file" "LC_ALL=$cli_locale /usr/bin/time -v -o mem.txt $cli $zargs @IN@") > /dev/null"
     done
   done
@@ -366,6 +396,28 @@ each_job mem_job
 peak upper "pipe, -o FILE" "$stream_bytes" "$stream_limit" \
   "$stream | /usr/bin/time -v -o mem.txt $cli 13 -o out.stream"
 rm -f out.stream
+
+# Texts of every shape through a pipe, made as they are read: lines of no length or of one byte,
+# one line of 2 GiB, and an output far larger than the input.
+if [[ $skip_shapes -eq 0 ]]; then
+  echo
+  echo "== peak memory on texts of every shape, through a pipe"
+  shapes=("empty-100M#head -c 100000000 /dev/zero | tr '\\0' '\\n'#100000000#100000000"
+          "1-byte-50M#yes x | head -n 50000000#100000000#50000000"
+          "line-2GiB#head -c 2147483648 /dev/zero | tr '\\0' a#2147483648#1")
+  for shape in "${shapes[@]}"; do
+    IFS='#' read -r shape_name gen bytes shape_lines <<<"$shape"
+    for job in "upper|13" "number|12 -1 '. '" "keep-containing|18 -1 x" "replace-grows|11 -1 x -2 yyyy"; do
+      peak "${job%%|*}" "$shape_name" "$bytes" "$stream_limit" "$gen | /usr/bin/time -v -o mem.txt $cli ${job#*|} > /dev/null"
+    done
+    [[ $shape_name == line-2GiB ]] && continue
+    peak sort "$shape_name" "$bytes" "$((bytes + 24 * shape_lines + 64 * 1048576))" \
+      "$gen | LC_ALL=$cli_locale /usr/bin/time -v -o mem.txt $cli 16 > /dev/null"
+  done
+  insert=$(head -c 10000 /dev/zero | tr '\0' y)
+  peak insert-10KB "1-byte-500k" 1000000 "$stream_limit" \
+    "yes x | head -n 500000 | /usr/bin/time -v -o mem.txt $cli 4 -1 $insert > /dev/null"
+fi
 
 echo
 echo "== summary (times are hyperfine means; target: ratio <= target or ratio to cat <= 1.25)"
@@ -396,7 +448,7 @@ done
 echo "output the same in every mode: $agree"
 
 echo
-echo "== peak memory (limit: 64 MiB on the stream, 3 x input for sort)"
+echo "== peak memory (limit: 64 MiB on the stream and the shapes; sort: input + 24 bytes a line + 64 MiB)"
 echo "   file and redirect are shown, not judged: pages of a mapped input count as resident"
 mrow='%-18s %-14s %10s  %10s  %10s  %s\n'
 # shellcheck disable=SC2059

@@ -198,14 +198,19 @@ void RunPart(std::int32_t kind, const OperationParams& params, const LineBound& 
         end - progress.at > sizes.chunkBytes ? CutAfterBreak(range, progress.at + sizes.chunkBytes) : end;
     std::string_view chunk = range.substr(progress.at, chunkEnd - progress.at);
     bool ended = false;
-    if (const void* nul = std::memchr(chunk.data(), '\0', chunk.size())) {
-      chunk = chunk.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - chunk.data()));
-      ended = true;
-    }
     std::string_view text;
     if (const auto asIs = FileBytesAsText(chunk)) {
+      // The text before a NUL, which ends it.
       text = *asIs;
+      if (text.size() < chunk.size()) {
+        chunk = chunk.substr(0, text.size());
+        ended = true;
+      }
     } else {
+      if (const void* nul = std::memchr(chunk.data(), '\0', chunk.size())) {
+        chunk = chunk.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - chunk.data()));
+        ended = true;
+      }
       converted = TextFromFileBytes(chunk);
       text = converted;
     }
@@ -687,11 +692,13 @@ class ThreadedRun {
       for (bool finished = false; !finished;) {
         batch.clear();
         std::exception_ptr error;
+        bool popped = false;
         {
           std::unique_lock lock(mutex_);
           writerWake_.wait(lock, [&] {
-            return fatal_ || (!slots_.empty() && (slots_.front().done || !slots_.front().pieces.empty())) ||
-                   (slots_.empty() && sourceDone_ && busy_ == 0);
+            if (fatal_) return true;
+            if (slots_.empty()) return sourceDone_ && busy_ == 0;
+            return slots_.front().done || !slots_.front().pieces.empty();
           });
           if (fatal_) std::rethrow_exception(fatal_);
           // Every piece that is ready, of the first slot and of the done slots after it.
@@ -699,16 +706,16 @@ class ThreadedRun {
             Slot& front = slots_.front();
             for (std::string& piece : front.pieces) batch.push_back(std::move(piece));
             front.pieces.clear();
-            front.unwritten = 0;
             if (!front.done) break;
             error = front.error;
             finished = front.last || error;
             slots_.pop_front();
+            popped = true;
             if (finished) break;
           }
           if (slots_.empty() && sourceDone_ && busy_ == 0) finished = true;
         }
-        workerWake_.notify_all();
+        if (popped) workerWake_.notify_all();
         if (!batch.empty()) emit(batch);
         if (error) std::rethrow_exception(error);
       }
@@ -723,8 +730,7 @@ class ThreadedRun {
 
  private:
   struct Slot {
-    std::deque<std::string> pieces;  // made and not yet written
-    std::size_t unwritten = 0;       // the bytes of pieces
+    std::vector<std::string> pieces;  // made and not yet written
     bool done = false;
     bool last = false;  // nothing after this slot is written
     std::exception_ptr error;
@@ -739,6 +745,13 @@ class ThreadedRun {
     bool starved = false;  // memory ran short for it once
   };
   using SlotRef = std::list<Slot>::iterator;
+
+  // A worker's pieces for its slot, handed to the writer a good amount at a time: one lock for
+  // several pieces, and the writer woken once for them.
+  struct Outbox {
+    std::vector<std::string> pieces;
+    std::size_t bytes = 0;
+  };
 
   void Stop() {
     {
@@ -871,11 +884,12 @@ class ThreadedRun {
       Slot& slot = **taken;
       const std::size_t begin = slot.progress.at;
       std::exception_ptr error;
-      PieceSink sink([&](std::string&& piece) { Put(slot, std::move(piece)); });
+      Outbox outbox;
+      PieceSink sink([&](std::string&& piece) { Put(slot, outbox, std::move(piece)); });
       try {
         if (numbered_ && slot.fresh &&
             !Number(slot.part, CountLines(slot.bytes.substr(0, slot.end)), slot.progress.line)) {
-          Finish(*taken, nullptr, begin, 0, true, retired);
+          Finish(*taken, outbox, nullptr, begin, 0, true, retired);
           break;
         }
         slot.fresh = false;
@@ -887,16 +901,16 @@ class ThreadedRun {
           RunPart(kind_, params_, bound_, sizes_, slot.bytes, slot.end, slot.progress, sink, enough);
           sink.Flush();
         } catch (const std::bad_alloc&) {
-          if (Requeue(slot, sink)) continue;
+          if (Requeue(slot, sink, outbox)) continue;
           throw;
         }
       } catch (const RunStopped&) {
-        Finish(*taken, nullptr, begin, 0, true, retired);
+        Finish(*taken, outbox, nullptr, begin, 0, true, retired);
         break;
       } catch (...) {
         error = std::current_exception();
       }
-      if (!Finish(*taken, error, begin, sink.Added(), false, retired)) break;
+      if (!Finish(*taken, outbox, error, begin, sink.Added(), false, retired)) break;
     }
   }
 
@@ -904,8 +918,8 @@ class ThreadedRun {
   // where it made enough, and the rest cut into slots of their own, each sized by the output this
   // one made for its input.
   // False when the worker is to end.
-  bool Finish(SlotRef slot, std::exception_ptr error, std::size_t begin, std::size_t added, bool stopped,
-              bool& retired) {
+  bool Finish(SlotRef slot, Outbox& outbox, std::exception_ptr error, std::size_t begin, std::size_t added,
+              bool stopped, bool& retired) {
     // The rest's ranges and first line numbers, found before the lock is taken.
     struct Range {
       std::size_t from, to;
@@ -925,53 +939,59 @@ class ThreadedRun {
         from = to;
       }
     }
-    std::lock_guard lock(mutex_);
-    --busy_;
-    if (!stopped) {
-      SlotRef after = slot;
-      for (const Range& r : rest) {
-        after = slots_.emplace(std::next(after));
-        after->storage = slot->storage;
-        after->bytes = slot->bytes;
-        after->end = r.to;
-        after->progress.at = r.from;
-        after->progress.line = r.line;
-        after->part = slot->part;
-        after->fresh = false;
-        after->pending = true;
-        ++pending_;
+    bool retire = false;
+    {
+      std::lock_guard lock(mutex_);
+      --busy_;
+      if (!stopped) {
+        if (!error) Publish(*slot, outbox);
+        SlotRef after = slot;
+        for (const Range& r : rest) {
+          after = slots_.emplace(std::next(after));
+          after->storage = slot->storage;
+          after->bytes = slot->bytes;
+          after->end = r.to;
+          after->progress.at = r.from;
+          after->progress.line = r.line;
+          after->part = slot->part;
+          after->fresh = false;
+          after->pending = true;
+          ++pending_;
+        }
+        if (!rest.empty()) {
+          after->last = slot->last;
+          slot->last = false;
+        } else if (slot->progress.ended && !error) {
+          // The text ended in this slot: the slots after it are not written, and no more are read.
+          slot->last = true;
+          sourceDone_ = true;
+        }
+        slot->error = error;
+        slot->done = true;
+        // The input stays as long as a slot of it is left.
+        slot->storage.reset();
       }
-      if (!rest.empty()) {
-        after->last = slot->last;
-        slot->last = false;
-      } else if (slot->progress.ended && !error) {
-        // The text ended in this slot: the slots after it are not written, and no more are read.
-        slot->last = true;
-        sourceDone_ = true;
+      workerWake_.notify_all();
+      writerWake_.notify_one();
+      if (!stopped && Retiring()) {
+        --running_;
+        retired = retire = true;
       }
-      slot->error = error;
-      slot->done = true;
-      // The input stays as long as a slot of it is left.
-      slot->storage.reset();
     }
-    workerWake_.notify_all();
-    writerWake_.notify_one();
-    if (stopped || !Retiring()) return !stopped;
-    --running_;
-    retired = true;
-    return false;
+    return !stopped && !retire;
   }
 
   // Memory ran short for `slot`: it waits, with what it made and where it got to, until it can be
   // tried again with every other worker idle, and the run goes on with fewer workers. False when
   // it had that try already, or its last output could not be kept.
-  bool Requeue(Slot& slot, PieceSink& sink) {
+  bool Requeue(Slot& slot, PieceSink& sink, Outbox& outbox) {
+    std::lock_guard lock(mutex_);
     try {
       sink.Flush();
+      Publish(slot, outbox);
     } catch (const std::bad_alloc&) {
       return false;
     }
-    std::lock_guard lock(mutex_);
     if (slot.starved) return false;
     slot.starved = true;
     slot.pending = true;
@@ -983,14 +1003,28 @@ class ThreadedRun {
     return true;
   }
 
-  // Hands a piece of a slot's output to the writer.
-  void Put(Slot& slot, std::string&& piece) {
-    std::lock_guard lock(mutex_);
+  void Put(Slot& slot, Outbox& outbox, std::string&& piece) {
     const std::size_t size = piece.size();
-    slot.pieces.push_back(std::move(piece));
-    slot.unwritten += size;
-    // The writer is woken for a good amount at once; the rest goes with the slot's end.
-    if (&slots_.front() == &slot && slot.unwritten >= WakeBytes) writerWake_.notify_one();
+    outbox.pieces.push_back(std::move(piece));
+    outbox.bytes += size;
+    if (outbox.bytes >= WakeBytes) {
+      std::lock_guard lock(mutex_);
+      Publish(slot, outbox);
+    }
+  }
+
+  // Under the lock. Moves nothing unless it can move everything.
+  void Publish(Slot& slot, Outbox& outbox) {
+    if (outbox.pieces.empty()) return;
+    if (slot.pieces.empty()) {
+      slot.pieces.swap(outbox.pieces);
+    } else {
+      slot.pieces.reserve(slot.pieces.size() + outbox.pieces.size());
+      for (std::string& piece : outbox.pieces) slot.pieces.push_back(std::move(piece));
+      outbox.pieces.clear();
+    }
+    outbox.bytes = 0;
+    if (&slots_.front() == &slot) writerWake_.notify_one();
   }
 
   // Line numbers go on from the parts before; each part's count is known soon after it is taken.

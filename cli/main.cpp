@@ -43,7 +43,8 @@ constexpr std::string_view HelpText =
     "  -1, --text1 TEXT     erster Parameter (Text 1)\n"
     "  -2, --text2 TEXT     zweiter Parameter (Text 2)\n"
     "  -i, --ignore-case    Gro\xC3\x9F- und Kleinschreibung nicht beachten\n"
-    "  -o, --output DATEI   Ergebnis in DATEI schreiben (ersetzt sie erst, wenn alles geschrieben ist)\n"
+    "  -o, --output DATEI   Ergebnis in DATEI schreiben (ersetzt sie erst, wenn alles geschrieben ist);\n"
+    "                       -, /dev/stdout, /dev/fd/N: in diesen Deskriptor, was er auch ist\n"
     "  --list               alle Operationen mit ihren Parametern auflisten\n"
     "  --help               diese Hilfe\n"
     "  --version            Version\n"
@@ -52,6 +53,9 @@ constexpr std::string_view HelpText =
     "Eine Zeile wird wie im Fenster auf 4096 Zeichen gek\xC3\xBCrzt.\n"
     "\n"
     "Die Eingabe wird in Teilen verarbeitet; jeder Teil wird geschrieben, sobald er fertig ist.\n"
+    "Durch eine Pipe bleibt der Speicherbedarf unter 64 MiB; SortLines braucht h\xC3\xB6"
+    "chstens\n"
+    "so viel wie die Eingabe, 24 Bytes je Zeile und 64 MiB.\n"
     "\n"
     "Exit-Status: 0 Erfolg, 1 Parameter abgelehnt (nichts ausgegeben), 2 Aufruf- oder Dateifehler.\n";
 
