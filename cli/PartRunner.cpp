@@ -20,7 +20,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "engine/Locale.h"
@@ -587,11 +586,12 @@ void SortParts(const OperationParams& params, PartSource& source, const EmitFunc
   // at a time may take half of what the list may beyond its references (24 bytes a line in all).
   constexpr std::size_t SortingBytesPerLine = 64;
   const std::size_t budget = std::max<std::size_t>(count * 12, std::size_t{32} << 20);
-  // Runs for every thread, and enough of them that one alone fits the budget.
+  // Four runs for every thread, so that several fit the budget at a time and the sort of each ends
+  // soon (the last steps of a sort use few threads); and enough of them that one alone fits it.
   constexpr std::size_t MinRunLines = 1 << 14;
   const std::size_t threads = workers == 0 ? 1 : std::max(workers, HardwareThreads());
   const std::size_t runs =
-      std::max(std::min(threads, count / MinRunLines), (count * SortingBytesPerLine + budget - 1) / budget);
+      std::max(std::min(4 * threads, count / MinRunLines), (count * SortingBytesPerLine + budget - 1) / budget);
   // A short list, or one the code page's order does not describe, is sorted at once.
   if (runs < 2 || params.Encoding != TextEncoding::Cp1252) {
     emitInPieces(SortOrder(views(0, count), params.Encoding), 0);
