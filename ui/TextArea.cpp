@@ -496,6 +496,17 @@ void TextArea::focusOutEvent(QFocusEvent* event) {
 
 // ---- Context menu -------------------------------------------------------------------------------------
 
+QString TextArea::encoding() const { return utf8_ ? QStringLiteral("UTF-8") : QStringLiteral("windows-1252"); }
+
+void TextArea::setEncoding(const QString& name) {
+  const bool utf8 = name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+                    name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+  if (utf8 == utf8_) return;
+  utf8_ = utf8;
+  viewport()->update();
+  emit encodingChanged();
+}
+
 QMenu* TextArea::createContextMenu() {
   auto* menu = new QMenu(this);
   auto add = [&](const QString& text, const QKeySequence& keys, bool enabled, const char* name, auto slot) {

@@ -32,6 +32,7 @@ namespace zeilomat::ui {
 class TextArea : public QAbstractScrollArea {
   Q_OBJECT
   Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText NOTIFY textChanged USER true)
+  Q_PROPERTY(QString encoding READ encoding WRITE setEncoding NOTIFY encodingChanged)
 
  public:
   using Pos = TextStore::Pos;
@@ -51,6 +52,15 @@ class TextArea : public QAbstractScrollArea {
   // The lines the line model makes of the text (as SplitLines does of engineBytes), read from the
   // area's line index instead of a scan of the bytes. Valid until the next change.
   std::vector<std::string_view> engineLines();
+
+  // How the bytes form characters: "windows-1252" (one byte a character, the default) or "UTF-8".
+  // Changing it reinterprets the same bytes; nothing is converted, so it is safe both ways.
+  QString encoding() const;
+  void setEncoding(const QString& name);
+  bool isUtf8() const { return utf8_; }
+  // Whether the text came with a UTF-8 byte-order mark, which is kept beside the bytes, not in them.
+  bool byteOrderMark() const { return byteOrderMark_; }
+  void setByteOrderMark(bool on) { byteOrderMark_ = on; }
 
   const TextStore& store() const { return core_.Store(); }
   const EditCore& core() const { return core_; }
@@ -98,6 +108,7 @@ class TextArea : public QAbstractScrollArea {
   void cursorPositionChanged();
   // A local file was dropped on the area; the area itself inserts nothing for it.
   void fileDropped(const QString& path);
+  void encodingChanged();
 
  protected:
   bool event(QEvent* event) override;
@@ -198,6 +209,9 @@ class TextArea : public QAbstractScrollArea {
   // Where a drag over the area would drop, or none.
   Pos dropCaret_ = 0;
   bool dropShown_ = false;
+
+  bool utf8_ = false;
+  bool byteOrderMark_ = false;
 
   QString preedit_;  // an input method's text not yet committed
   int preeditCursor_ = 0;
