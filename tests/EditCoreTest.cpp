@@ -3,6 +3,8 @@
 
 #include "ui/store/EditCore.h"
 
+#include "ui/Utf8Rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -488,6 +490,134 @@ INSTANTIATE_TEST_SUITE_P(Undo, EditCoreTest, testing::Values(
     Row{"UndoRestoresRemovedBreak", "a\r\n|b", {{Backspace, "a|b"}, {Undo(), "a\r\n|b"}, {Redo(), "a|b"}}}),
     RowName{});
 // clang-format on
+
+// ---- UTF-8: characters are grapheme clusters -------------------------------------------------
+
+class EditCoreUtf8Test : public testing::TestWithParam<Row> {};
+
+TEST_P(EditCoreUtf8Test, StepsGiveTheirStates) {
+  const Row& row = GetParam();
+  const State state = Parse(row.before);
+  EditCore core;
+  core.SetCharacterRules(&ui::Utf8CharacterRules());
+  core.SetText(state.text);
+  core.SetSelection(state.anchor, state.caret);
+  core.TakeChanges();
+  ASSERT_EQ(Marked(core), row.before) << "the row's start";
+  for (std::size_t i = 0; i < row.steps.size(); ++i) {
+    row.steps[i].command(core);
+    EXPECT_EQ(Marked(core), row.steps[i].after) << "after step " << i + 1;
+  }
+}
+
+#define THUMB "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"  // thumbs up, medium skin tone: 8 bytes, one character
+#define E_ACUTE "e\xCC\x81"                       // e + combining acute
+#define ZHONG "\xE4\xB8\xAD"
+#define WEN "\xE6\x96\x87"
+#define FLAG_DE "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"
+#define FLAG_FR "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"
+#define FAMILY "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+
+const std::string LongX(3000, 'x');
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Utf8, EditCoreUtf8Test, testing::Values(
+    Row{"EmojiWithModifierIsOneStep", "a|" THUMB "b", {
+        {Go(Move::CharRight), "a" THUMB "|b"},
+        {Go(Move::CharLeft), "a|" THUMB "b"}}},
+    Row{"CombiningMarkJoinsItsLetter", "|" E_ACUTE "x", {
+        {Go(Move::CharRight), E_ACUTE "|x"},
+        {Go(Move::CharLeft), "|" E_ACUTE "x"},
+        {Delete, "|x"}}},
+    Row{"CjkOneCharacterEach", "|" ZHONG WEN, {
+        {Go(Move::CharRight), ZHONG "|" WEN},
+        {Go(Move::CharRight), ZHONG WEN "|"},
+        {Backspace, ZHONG "|"}}},
+    Row{"ZwjSequenceIsOneStep", "|" FAMILY "a", {{Go(Move::CharRight), FAMILY "|a"}, {Backspace, "|a"}}},
+    Row{"FlagsPairUp", "|" FLAG_DE FLAG_FR, {
+        {Go(Move::CharRight), FLAG_DE "|" FLAG_FR},
+        {Go(Move::DocumentEnd), FLAG_DE FLAG_FR "|"},
+        {Go(Move::CharLeft), FLAG_DE "|" FLAG_FR}}},
+    // E4 B8 starts a three-byte character that never ends: one ill-formed character.
+    Row{"IllFormedSubpartIsOneCharacter", "|\xE4\xB8x\xFF\xFE", {
+        {Go(Move::CharRight), "\xE4\xB8|x\xFF\xFE"},
+        {Go(Move::CharRight), "\xE4\xB8x|\xFF\xFE"},
+        {Go(Move::CharRight), "\xE4\xB8x\xFF|\xFE"},
+        {Backspace, "\xE4\xB8x|\xFE"}}},
+    Row{"IllFormedByteJoinsNoMark", "|e\xCC\x81\x80" "a", {{Go(Move::CharRight), "e\xCC\x81|\x80" "a"}}},
+    // U+0600, a prepended sign, joins the digit after it.
+    Row{"PrependedSignJoinsItsDigit", "\xD8\x80" "1|", {{Go(Move::CharLeft), "|\xD8\x80" "1"}}},
+    Row{"CrLfStaysOne", ZHONG "|\r\n" WEN, {
+        {Go(Move::CharRight), ZHONG "\r\n|" WEN},
+        {Go(Move::CharLeft), ZHONG "|\r\n" WEN},
+        {Delete, ZHONG "|" WEN}}},
+    Row{"ShiftLeftSelectsByCluster", "a" THUMB "|", {
+        {Extend(Move::CharLeft), "a|" THUMB "^"},
+        {Extend(Move::CharLeft), "|a" THUMB "^"}}},
+    Row{"BackspaceTakesTheWholeCluster", "a" THUMB E_ACUTE "|", {{Backspace, "a" THUMB "|"}, {Backspace, "a|"}}},
+    Row{"SelectionSnapsInsideACluster", "|a" THUMB "b", {{Select(3, 5), "a|" THUMB "b"}}},
+    Row{"VerticalSnapsToACharacter", "abcd|\r\n" ZHONG WEN, {{Go(Move::LineDown), "abcd\r\n" ZHONG "|" WEN}}},
+    Row{"WordsOfOtherScripts",
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80|", {
+        {Go(Move::WordLeft), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 |\xD0\xBC\xD0\xB8\xD1\x80"},
+        {Go(Move::WordLeft), "|\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80"},
+        {Go(Move::WordRight), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 |\xD0\xBC\xD0\xB8\xD1\x80"}}},
+    Row{"EmojiIsNoWordCharacter", "ab" THUMB "cd|", {{Go(Move::WordLeft), "ab" THUMB "|cd"}, {WordBackspace, "|cd"}}},
+    Row{"CombinedLetterIsAWordCharacter", "|x caf" E_ACUTE " y", {
+        {Press(4, Unit::Word), "x ^caf" E_ACUTE "| y"}}},
+    Row{"CjkWordByDoubleClick", "|(" ZHONG WEN ")", {{Press(4, Unit::Word), "(^" ZHONG WEN "|)"}}},
+    Row{"FarIntoALongLine", LongX + THUMB E_ACUTE "|" + THUMB, {
+        {Go(Move::CharLeft), LongX + THUMB "|" E_ACUTE THUMB},
+        {Go(Move::CharLeft), LongX + "|" THUMB E_ACUTE THUMB},
+        {Go(Move::CharRight), LongX + THUMB "|" E_ACUTE THUMB},
+        {Go(Move::LineEnd), LongX + THUMB E_ACUTE THUMB "|"},
+        {Go(Move::CharLeft), LongX + THUMB E_ACUTE "|" THUMB}}}),
+    RowName{});
+// clang-format on
+
+TEST(EditCoreUtf8, RulesSetLaterMoveTheCaretToABoundary) {
+  EditCore core;
+  core.SetText("a" THUMB "b");
+  core.SetSelection(3, 6);  // one byte a character: inside the emoji
+  core.SetCharacterRules(&ui::Utf8CharacterRules());
+  EXPECT_EQ(core.Anchor(), 1u);
+  EXPECT_EQ(core.Caret(), 1u);
+  core.SetCharacterRules(nullptr);
+  core.SetSelection(3, 3);
+  EXPECT_EQ(core.Caret(), 3u);
+}
+
+// Text of the code page's repertoire, in UTF-8, has the code page's words and characters.
+TEST(EditCoreUtf8, CodePageRepertoireMovesAsInTheCodePage) {
+  const std::string cp =
+      "Gr\xFC\xDF"
+      "e, K\xF6ln \x80 5\xBD _x\xD7y";
+  std::string utf8;
+  std::vector<Pos> at{0};  // the UTF-8 offset of each code page byte's position
+  for (const char c : cp) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      utf8 += c;
+    else if (b == 0x80)
+      utf8 += "\xE2\x82\xAC";
+    else
+      utf8 += {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
+    at.push_back(utf8.size());
+  }
+  EditCore a, b;
+  a.SetText(cp);
+  b.SetCharacterRules(&ui::Utf8CharacterRules());
+  b.SetText(utf8);
+  for (const Move move : {Move::CharRight, Move::WordRight, Move::CharLeft, Move::WordLeft}) {
+    for (Pos p = 0; p <= cp.size(); ++p) {
+      a.SetSelection(p, p);
+      b.SetSelection(at[p], at[p]);
+      a.Apply(move, false);
+      b.Apply(move, false);
+      EXPECT_EQ(at[a.Caret()], b.Caret()) << "move " << static_cast<int>(move) << " from " << p;
+    }
+  }
+}
 
 // ---- Characters and words -------------------------------------------------------------------
 

@@ -58,31 +58,76 @@ void EditCore::SetText(std::string bytes) {
 
 // ---- Characters and words
 
-bool EditCore::IsBoundary(Pos pos) const { return pos <= store_.Size() && !(pos > 0 && store_.At(pos - 1) == '\r'); }
+std::string EditCore::Around(Pos pos, Pos& from) const {
+  const std::size_t line = store_.LineOf(pos);
+  const Pos start = store_.LineStart(line), end = start + store_.LineLength(line);
+  from = pos - start > Reach ? pos - Reach : start;
+  return store_.Mid(from, std::min(end, pos + Reach) - from);
+}
+
+namespace {
+bool Ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+}  // namespace
+
+bool EditCore::IsBoundary(Pos pos) const {
+  if (pos > store_.Size()) return false;
+  if (pos == 0) return true;
+  const char before = store_.At(pos - 1);
+  if (before == '\r') return false;
+  if (pos == store_.Size()) return true;
+  const char after = store_.At(pos);
+  // Two ASCII bytes never join, and a break ends every character.
+  if (!rules_ || (Ascii(before) && Ascii(after)) || before == '\n' || after == '\r') return true;
+  Pos from = 0;
+  const std::string text = Around(pos, from);
+  return rules_->IsBoundary(text, pos - from);
+}
 
 EditCore::Pos EditCore::NextBoundary(Pos pos) const {
   const Pos size = store_.Size();
   if (pos >= size) return size;
   // From inside a CR LF the LF's end is next; the text has no CR without its LF.
-  return store_.At(pos) == '\r' ? pos + 2 : pos + 1;
+  const char c = store_.At(pos);
+  if (c == '\r') return pos + 2;
+  if (!rules_ || (Ascii(c) && Ascii(store_.At(pos + 1)))) return pos + 1;
+  Pos from = 0;
+  const std::string text = Around(pos, from);
+  return from + rules_->Next(text, pos - from);
 }
 
 EditCore::Pos EditCore::PreviousBoundary(Pos pos) const {
   const Pos size = store_.Size();
   if (pos > size) return size;
   if (pos == 0) return 0;
-  return pos >= 2 && store_.At(pos - 1) == '\n' && store_.At(pos - 2) == '\r' ? pos - 2 : pos - 1;
+  const char b1 = store_.At(pos - 1), b2 = pos >= 2 ? store_.At(pos - 2) : '\n';
+  if (b1 == '\n' && b2 == '\r') return pos - 2;
+  if (!rules_ || (Ascii(b1) && Ascii(b2))) return pos - 1;
+  Pos from = 0;
+  const std::string text = Around(pos, from);
+  if (pos == from) return pos - 1;  // at a line's start: the break before it is handled above
+  return from + rules_->Previous(text, pos - from);
+}
+
+void EditCore::SetCharacterRules(const CharacterRules* rules) {
+  rules_ = rules;
+  Select(Snap(anchor_), Snap(caret_));
 }
 
 EditCore::Pos EditCore::Snap(Pos pos) const { return IsBoundary(pos) ? pos : PreviousBoundary(pos); }
 
 bool EditCore::IsWordByte(char byte) { return WordBytes[static_cast<unsigned char>(byte)]; }
 
+bool EditCore::IsWordAt(Pos pos) const {
+  const char byte = store_.At(pos);
+  if (!rules_ || Ascii(byte)) return IsWordByte(byte);
+  return rules_->IsWord(store_.Mid(pos, 4));
+}
+
 EditCore::Pos EditCore::WordLeft(Pos pos) const {
   pos = Snap(pos);
   const Pos start = store_.LineStart(store_.LineOf(pos));
   if (pos == start) return PreviousBoundary(pos);
-  const auto wordBefore = [&](Pos p) { return IsWordByte(store_.At(PreviousBoundary(p))); };
+  const auto wordBefore = [&](Pos p) { return IsWordAt(PreviousBoundary(p)); };
   while (pos > start && !wordBefore(pos)) pos = PreviousBoundary(pos);
   while (pos > start && wordBefore(pos)) pos = PreviousBoundary(pos);
   return pos;
@@ -93,8 +138,8 @@ EditCore::Pos EditCore::WordRight(Pos pos) const {
   const std::size_t line = store_.LineOf(pos);
   const Pos end = store_.LineStart(line) + store_.LineLength(line);
   if (pos >= end) return NextBoundary(pos);
-  while (pos < end && IsWordByte(store_.At(pos))) pos = NextBoundary(pos);
-  while (pos < end && !IsWordByte(store_.At(pos))) pos = NextBoundary(pos);
+  while (pos < end && IsWordAt(pos)) pos = NextBoundary(pos);
+  while (pos < end && !IsWordAt(pos)) pos = NextBoundary(pos);
   return pos;
 }
 
@@ -104,12 +149,12 @@ void EditCore::WordAt(Pos pos, Pos& from, Pos& to) const {
   const Pos start = store_.LineStart(line), end = start + store_.LineLength(line);
   from = to = pos;
   if (pos >= end) return;
-  if (!IsWordByte(store_.At(pos))) {
+  if (!IsWordAt(pos)) {
     to = NextBoundary(pos);
     return;
   }
-  while (from > start && IsWordByte(store_.At(PreviousBoundary(from)))) from = PreviousBoundary(from);
-  while (to < end && IsWordByte(store_.At(to))) to = NextBoundary(to);
+  while (from > start && IsWordAt(PreviousBoundary(from))) from = PreviousBoundary(from);
+  while (to < end && IsWordAt(to)) to = NextBoundary(to);
 }
 
 void EditCore::LineAt(Pos pos, Pos& from, Pos& to) const {

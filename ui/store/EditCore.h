@@ -30,6 +30,20 @@ class LineLayout {
   virtual std::size_t PageLines() const = 0;
 };
 
+// What a character and a word character are where a character may be several bytes (UTF-8). Asked
+// about the bytes of one line (for a long line a stretch of it around the place in question); the
+// line break stays the core's own. Without rules, every byte is a character (code page text).
+class CharacterRules {
+ public:
+  virtual ~CharacterRules() = default;
+  // The boundary after pos (pos < text.size(), itself a boundary) and before it (0 < pos).
+  virtual std::size_t Next(std::string_view text, std::size_t pos) const = 0;
+  virtual std::size_t Previous(std::string_view text, std::size_t pos) const = 0;
+  virtual bool IsBoundary(std::string_view text, std::size_t pos) const = 0;
+  // Whether the character that `character` starts with belongs to words.
+  virtual bool IsWord(std::string_view character) const = 0;
+};
+
 enum class Move {
   CharLeft,
   CharRight,
@@ -73,6 +87,10 @@ class EditCore {
   void SetText(std::string bytes);
 
   // ---- Characters and words: the one place that says where they begin and end.
+  // The rules stay the caller's; nullptr for one byte a character. Caret and anchor are moved back
+  // to the boundaries of the new rules.
+  void SetCharacterRules(const CharacterRules* rules);
+  const CharacterRules* Rules() const { return rules_; }
   // The boundary after / before pos (a CR LF is one character); Size() / 0 at the ends.
   Pos NextBoundary(Pos pos) const;
   Pos PreviousBoundary(Pos pos) const;
@@ -80,6 +98,8 @@ class EditCore {
   Pos Snap(Pos pos) const;
   // Letters and digits of code page 1252 and '_'.
   static bool IsWordByte(char byte);
+  // Whether the character starting at pos belongs to words: IsWordByte, or the rules' word.
+  bool IsWordAt(Pos pos) const;
   // Ctrl+Left and Ctrl+Right: to the start of the word before / of the next word; at a line's
   // start / end across the break.
   Pos WordLeft(Pos pos) const;
@@ -148,6 +168,9 @@ class EditCore {
   using Merge = TextStore::Merge;
 
   bool IsBoundary(Pos pos) const;
+  // The bytes of pos's line within Reach of pos; `from` is where they start.
+  std::string Around(Pos pos, Pos& from) const;
+  static constexpr std::size_t Reach = 1024;
   // Caret and anchor as a move, a selection or a press sets them: a change of either ends the
   // typing step.
   void Place(Pos anchor, Pos caret);
@@ -164,6 +187,7 @@ class EditCore {
   bool Restore(bool undo);
 
   TextStore store_;
+  const CharacterRules* rules_ = nullptr;
   Pos caret_ = 0;
   Pos anchor_ = 0;
   double preferredX_ = -1;  // the x that LineUp and LineDown keep, or none
