@@ -54,7 +54,8 @@ LineList LineList::Join(std::span<LineList> parts) {
   LineList out;
   out.Reserve(linesAt.back(), textAt.back());
   PrefaultParallel(out.text_.data(), textAt.back(), parts.size());
-  out.text_.resize(textAt.back());
+  // Written whole below, each piece by the thread whose part it is.
+  ResizeForOverwrite(out.text_, textAt.back());
   out.ends_.resize(linesAt.back());
   // Each part is copied to its place on a thread of its own.
   auto copy = [&](std::size_t t) {
@@ -72,7 +73,7 @@ LineList::Space LineList::Prepare(std::size_t bytes, std::size_t lines) {
   const std::size_t textAt = text_.size();
   const std::size_t endsAt = ends_.size();
   if (text_.capacity() - textAt < bytes || ends_.capacity() - endsAt < lines) Reserve(endsAt + lines, textAt + bytes);
-  text_.resize(textAt + bytes);
+  ResizeForOverwrite(text_, textAt + bytes);
   ends_.resize(endsAt + lines);
   return {text_.data(), text_.data() + textAt, ends_.data() + endsAt};
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/internal/StringSpace.h"
+
 namespace zeilomat {
 
 class LineList {
@@ -86,7 +88,8 @@ class LineList {
 
  private:
   std::string text_;
-  std::vector<std::size_t> ends_;  // offset just past each line's CR LF
+  // Offset just past each line's CR LF; grown unwritten, as Join and Prepare write what they add.
+  std::vector<std::size_t, DefaultInitAllocator<std::size_t>> ends_;
 };
 
 }  // namespace zeilomat
