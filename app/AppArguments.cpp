@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTimer>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ namespace {
 constexpr int ExitUsage = 2;
 
 constexpr std::string_view Synopsis =
-    "Aufruf: zeilomat [DATEI]\n"
+    "Aufruf: zeilomat [--encoding auto|utf-8|cp1252] [DATEI]\n"
     "        zeilomat --help | --version\n";
 
 constexpr std::string_view Description =
@@ -28,6 +29,13 @@ constexpr std::string_view Description =
     "ffnet das Fenster von Zeilomat; mit DATEI steht deren Text gleich im Eingabefeld,\n"
     "wie nach \"Textdatei laden\".\n"
     "\n"
+    "  --encoding KODIERUNG\n"
+    "               wie DATEI, gezogene Dateien und \"Textdatei laden\" den Text lesen:\n"
+    "               cp1252 (Windows-1252, die Vorgabe), utf-8 oder auto (UTF-8 bei einem\n"
+    "               BOM oder bei g\xC3\xBCltigem UTF-8 mit einem Byte ab 0x80, sonst\n"
+    "               Windows-1252). Die Wahl gilt, bis das Fenster geschlossen wird; der\n"
+    "               Dialog \"Textdatei \xC3\xB6"
+    "ffnen\" zeigt sie unter \"Kodierung:\".\n"
     "  -h, --help   diese Hilfe\n"
     "  --version    Version\n"
     "  --           beendet die Optionen; ein Argument danach ist DATEI\n"
@@ -49,6 +57,15 @@ int UsageError(const std::string& message) {
   return ExitUsage;
 }
 
+std::optional<ui::EncodingChoice> ParseEncoding(std::string_view value) {
+  std::string folded;
+  for (const char c : value) folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (folded == "auto") return ui::EncodingChoice::Auto;
+  if (folded == "utf-8" || folded == "utf8") return ui::EncodingChoice::Utf8;
+  if (folded == "cp1252" || folded == "windows-1252") return ui::EncodingChoice::Cp1252;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> ParseArguments(int argc, const char* const* argv, StartRequest& request) {
@@ -67,6 +84,17 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, StartReques
     } else if (arg == "--version") {
       Print(stdout, "zeilomat " ZEILOMAT_VERSION "\n");
       return 0;
+    } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+      std::string_view value;
+      if (arg.size() > std::string_view("--encoding").size()) {
+        value = arg.substr(std::string_view("--encoding=").size());
+      } else {
+        if (i + 1 >= argc) return UsageError("Option --encoding braucht einen Wert");
+        value = argv[++i];
+      }
+      const auto choice = ParseEncoding(value);
+      if (!choice) return UsageError("unbekannte Kodierung \"" + std::string(value) + "\" (auto, utf-8 oder cp1252)");
+      request.encoding = *choice;
     } else if (arg.empty()) {
       return UsageError("leerer Dateiname");
     } else if (arg == "-") {
@@ -88,6 +116,7 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, StartReques
 }
 
 void ShowWindow(TFZeilomat& window, const StartRequest& request) {
+  if (request.encoding) window.SetEncodingChoice(*request.encoding);
   window.show();
   if (!request.file) return;
   // Queued, so that the error box of a failed load opens over the window, not before it.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/TextFiles.h"
+
 class TFZeilomat;
 
 namespace zeilomat::app {
@@ -14,6 +16,8 @@ namespace zeilomat::app {
 struct StartRequest {
   // The file to load, as the command line spells it (bytes of the file system's encoding).
   std::optional<std::string> file;
+  // --encoding: the open dialog's choice for the run, which FILE and dropped files are read in.
+  std::optional<ui::EncodingChoice> encoding;
 };
 
 // Parses argv. Help, version and usage errors are printed here; the returned exit status then

@@ -7,16 +7,19 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -196,6 +199,34 @@ TextFileDialog::TextFileDialog(QWidget* parent, const QString& caption, const QS
       nameNow_ = text;
     });
   }
+}
+
+void TextFileDialog::addEncodingChoice(bool offerAuto) {
+  if (encodingBox_) return;
+  encodingBox_ = new QComboBox(this);
+  encodingBox_->setObjectName(QStringLiteral("CBEncoding"));
+  if (offerAuto) encodingBox_->addItem(QStringLiteral("Automatisch erkennen"), static_cast<int>(EncodingChoice::Auto));
+  encodingBox_->addItem(QStringLiteral("UTF-8"), static_cast<int>(EncodingChoice::Utf8));
+  encodingBox_->addItem(QStringLiteral("Windows-1252 (ANSI)"), static_cast<int>(EncodingChoice::Cp1252));
+  setEncodingChoice(EncodingChoice::Cp1252);
+  auto* label = new QLabel(QStringLiteral("Kodierung:"), this);
+  label->setBuddy(encodingBox_);
+  // Qt's widget dialog is a grid whose last row holds the file types; the choice goes below them.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(encodingBox_, row, 1);
+  }
+}
+
+EncodingChoice TextFileDialog::encodingChoice() const {
+  return encodingBox_ ? static_cast<EncodingChoice>(encodingBox_->currentData().toInt()) : EncodingChoice::Cp1252;
+}
+
+void TextFileDialog::setEncodingChoice(EncodingChoice choice) {
+  if (!encodingBox_) return;
+  const int index = encodingBox_->findData(static_cast<int>(choice));
+  if (index >= 0) encodingBox_->setCurrentIndex(index);
 }
 
 // Qt reads parts of the name field against the process's working folder ("sub/" gets the suffix:

@@ -12,7 +12,10 @@
 #include <QFileDialog>
 #include <QString>
 
+#include "ui/TextFiles.h"
+
 class QAbstractItemView;
+class QComboBox;
 class QFileSystemModel;
 class QLineEdit;
 class QTimer;
@@ -26,6 +29,12 @@ class TextFileDialog : public QFileDialog {
  public:
   // As QFileDialog's constructor; `filter` holds the name filters separated by ";;".
   TextFileDialog(QWidget* parent, const QString& caption, const QString& directory, const QString& filter);
+
+  // Adds the "Kodierung:" drop-down below the file types; with `offerAuto` its first choice is
+  // "Automatisch erkennen".
+  void addEncodingChoice(bool offerAuto);
+  EncodingChoice encodingChoice() const;
+  void setEncodingChoice(EncodingChoice choice);
 
  public slots:
   void accept() override;
@@ -49,6 +58,7 @@ class TextFileDialog : public QFileDialog {
   QAbstractItemView* listView_ = nullptr;
   QTreeView* detailView_ = nullptr;
   QTimer* fitLater_ = nullptr;
+  QComboBox* encodingBox_ = nullptr;
   QString fittedFolder_;  // the folder the detail columns were last fitted to
   bool keepingPick_ = false;
   QString heldSuffix_;  // the default suffix, set aside while the chosen path is handed to Qt

@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <new>
 
+#include "engine/Cp1252.h"
 #include "engine/FileMessages.h"
 #include "engine/SaveFile.h"
+#include "engine/TextEncoding.h"
 #include "engine/TextFormat.h"
 #include "ui/German.h"
 #include "ui/TextBridge.h"
@@ -35,6 +37,29 @@ QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(
 
 QString FromMessage(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// UTF-8 as code page 1252, character by character.
+std::string Utf8AsCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      out.push_back(*p++);
+      continue;
+    }
+    const Utf8Unit unit = NextUtf8Unit(p, end);
+    if (!unit.valid) {
+      out.append(p, unit.length);
+    } else {
+      const int byte = unit.code <= 0xFFFF ? Cp1252Byte(static_cast<char16_t>(unit.code)) : -1;
+      out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+    }
+    p += unit.length;
+  }
+  return out;
 }
 
 }  // namespace
@@ -99,6 +124,43 @@ std::string LoadTextFile(const QString& path, qsizetype capacity, const std::fun
 
 void SaveTextFile(const QString& path, std::string_view bytes) {
   SaveWholeFile(QFile::encodeName(path).toStdString(), FullPath(path).toStdString(), bytes);
+}
+
+LoadedText ReadLoadedText(std::string text, EncodingChoice choice) {
+  LoadedText loaded;
+  loaded.encoding = choice == EncodingChoice::Utf8     ? TextEncoding::Utf8
+                    : choice == EncodingChoice::Cp1252 ? TextEncoding::Cp1252
+                                                       : DetectEncoding(text, false).encoding;
+  if (loaded.encoding == TextEncoding::Utf8 && StripUtf8Bom(text).bom) {
+    text.erase(0, Utf8Bom.size());
+    loaded.bom = true;
+  }
+  loaded.text = std::move(text);
+  return loaded;
+}
+
+void SaveTextFile(const QString& path, std::string_view text, TextEncoding from, bool bom, TextEncoding to) {
+  std::string converted;
+  try {
+    if (from != to)
+      converted = to == TextEncoding::Cp1252 ? Utf8AsCp1252(text) : Cp1252ToUtf8(text);
+    else if (to == TextEncoding::Utf8 && bom)
+      converted = WithUtf8Bom(text, true);
+    else
+      return SaveTextFile(path, text);
+  } catch (const std::bad_alloc&) {
+    Throw(std::string(MsgOutOfMemory));
+  }
+  SaveTextFile(path, converted);
+}
+
+std::string ToUtf8EngineText(const QString& text) {
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+      .replace(QChar(0x2029), QLatin1Char('\n'))
+      .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return lines.toStdString();
 }
 
 }  // namespace zeilomat::ui

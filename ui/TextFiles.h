@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include "engine/FileMessages.h"
+#include "engine/TextEncoding.h"
 
 namespace zeilomat::ui {
 
@@ -32,5 +33,27 @@ std::string LoadTextFile(const QString& path, qsizetype capacity = MemoCapacity,
 // it was (SaveWholeFile): a failure leaves an existing file as it was. Throws the create message
 // or the write message ("Stream-Schreibfehler: ...").
 void SaveTextFile(const QString& path, std::string_view bytes);
+
+// What the "Kodierung:" drop-downs offer; Auto only when loading.
+enum class EncodingChoice { Auto, Utf8, Cp1252 };
+
+struct LoadedText {
+  std::string text;  // in UTF-8 without the byte-order mark
+  TextEncoding encoding = TextEncoding::Cp1252;
+  bool bom = false;
+};
+// A loaded file's text (LoadTextFile) read in `choice`. Auto takes UTF-8 for a byte-order mark or
+// for valid UTF-8 with a byte from 0x80 on, else code page 1252: an ASCII file stays in the
+// window's own code page whatever the locale says. In code page 1252 a mark is three characters.
+LoadedText ReadLoadedText(std::string text, EncodingChoice choice);
+
+// Saves a text of encoding `from` as a file in `to`. In its own encoding its bytes are written as
+// they are, a UTF-8 text's mark put back when it had one. UTF-8 to code page 1252 makes '?' of
+// each character the code page lacks and keeps an ill-formed byte as it is (most often it is a
+// code page byte read as UTF-8); code page 1252 to UTF-8 loses nothing.
+void SaveTextFile(const QString& path, std::string_view text, TextEncoding from, bool bom, TextEncoding to);
+
+// Text typed into a parameter field as UTF-8, its line breaks CR LF as in the areas.
+std::string ToUtf8EngineText(const QString& text);
 
 }  // namespace zeilomat::ui

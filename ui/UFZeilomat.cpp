@@ -28,6 +28,7 @@
 #include "engine/Operations.h"
 #include "engine/TextFormat.h"
 #include "engine/TextPrimitives.h"
+#include "engine/Utf8Chars.h"
 #include "ui/DroppedFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/German.h"
@@ -99,6 +100,18 @@ QString BoxName(const QGroupBox* box) { return box->title().remove(QLatin1Char('
   throw UserError(std::string(MsgMemoCapacity) +
                   QStringLiteral(". Höchstens %1; größere Texte bearbeitet zeilomat-cli").arg(limit).toStdString());
 }
+
+// The area cuts its lines at MaxLineLength bytes; a UTF-8 line keeps that many characters instead.
+void CutByCharacters(std::vector<std::string_view>& lines, std::string_view text) {
+  for (std::string_view& line : lines) {
+    if (line.size() < MaxLineLength) continue;
+    const auto from = static_cast<std::size_t>(line.data() - text.data());
+    const std::size_t stop = std::min(text.find("\r\n", from), text.size());
+    line = FirstChars(text.substr(from, stop - from), MaxLineLength);
+  }
+}
+
+TextEncoding EncodingOf(const TextArea* area) { return area->isUtf8() ? TextEncoding::Utf8 : TextEncoding::Cp1252; }
 
 }  // namespace
 
@@ -258,6 +271,8 @@ void TFZeilomat::BuildDialogs() {
   SaveDialog->setFileMode(QFileDialog::AnyFile);
   SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
   SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+  static_cast<TextFileDialog*>(OpenDialog)->addEncodingChoice(true);
+  static_cast<TextFileDialog*>(SaveDialog)->addEncodingChoice(false);
   for (QFileDialog* dialog : {OpenDialog, SaveDialog}) dialog->setWindowModality(Qt::ApplicationModal);
 
   Timer1 = new QTimer(this);
@@ -296,6 +311,7 @@ void TFZeilomat::WireEvents() {
   MemoOut->installEventFilter(this);
   connect(MemoIn, &TextArea::fileDropped, this,
           [this](const QString& path) { RunHandler(this, [&] { LoadFile(path); }); });
+  on(MemoIn, &TextArea::encodingChanged, &TFZeilomat::InputEncodingChanged);
 
   // Keys beside the buttons, each only in the view where its button is. One key serves several
   // views through one shortcut: two shortcuts of one key would be ambiguous and do nothing.
@@ -393,12 +409,20 @@ void TFZeilomat::SpeedButton1Click() {
   GB3->setEnabled(true);
   GB3->show();
   MemoOut->clear();
+  // The output is a text of the input's kind, saved and copied as such.
+  MemoOut->setEncoding(MemoIn->encoding());
+  MemoOut->setByteOrderMark(MemoIn->byteOrderMark());
 
   TransformResult result;
   {
     WaitCursor wait;
-    const std::vector<std::string_view> lines = MemoIn->engineLines();
-    const OperationParams params{ToEngineText(Edit1->text()), ToEngineText(Edit2->text()), CBlettersize->isChecked()};
+    const TextEncoding encoding = EncodingOf(MemoIn);
+    std::vector<std::string_view> lines = MemoIn->engineLines();
+    if (encoding == TextEncoding::Utf8) CutByCharacters(lines, MemoIn->engineBytes());
+    const auto param = [encoding](const QLineEdit* edit) {
+      return encoding == TextEncoding::Utf8 ? ToUtf8EngineText(edit->text()) : ToEngineText(edit->text());
+    };
+    const OperationParams params{param(Edit1), param(Edit2), CBlettersize->isChecked(), encoding};
     result = TransformLines(CBAuswahl->currentIndex(), lines, params);
   }
   if (result.Message) ShowMessageBox(this, FromEngineText(*result.Message));
@@ -497,7 +521,11 @@ void TFZeilomat::SBInfobackClick() {
 // ---- Text tools and counter -----------------------------------------------------------------
 
 void TFZeilomat::SpeedButton3Click() {
+  auto* dialog = static_cast<TextFileDialog*>(OpenDialog);
+  // A choice counts once a file is chosen with it; cancelled, the dialog opens with the old one.
+  dialog->setEncodingChoice(openChoice_);
   if (OpenDialog->exec() != QDialog::Accepted) return;
+  openChoice_ = dialog->encodingChoice();
   const QStringList files = OpenDialog->selectedFiles();
   if (files.isEmpty()) return;
   const QString& path = files.first();
@@ -515,7 +543,10 @@ void TFZeilomat::LoadFile(const QString& path) {
     if (e.what() == MsgMemoCapacity) RefuseOverCapacity(capacity_);
     throw;
   }
-  MemoIn->setEngineText(std::move(text));
+  LoadedText loaded = ReadLoadedText(std::move(text), openChoice_);
+  MemoIn->setEncoding(loaded.encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("windows-1252"));
+  MemoIn->setByteOrderMark(loaded.bom);
+  MemoIn->setEngineText(std::move(loaded.text));
 }
 
 void TFZeilomat::SpeedButton4Click() {
@@ -531,17 +562,33 @@ void TFZeilomat::SpeedButton4Click() {
 void TFZeilomat::SpeedButton7Click() { CopyAreaToClipboard(MemoIn); }
 
 void TFZeilomat::SpeedButton6Click() {
+  auto* dialog = static_cast<TextFileDialog*>(SaveDialog);
+  const TextEncoding encoding = EncodingOf(MemoOut);
+  dialog->setEncodingChoice(encoding == TextEncoding::Utf8 ? EncodingChoice::Utf8 : EncodingChoice::Cp1252);
   if (SaveDialog->exec() != QDialog::Accepted) return;
   const QStringList files = SaveDialog->selectedFiles();
   if (files.isEmpty()) return;
   const QString& path = files.first();
   SaveDialog->selectFile(path);
   WaitCursor wait;
-  SaveTextFile(path, MemoOut->engineBytes());
+  const TextEncoding to =
+      dialog->encodingChoice() == EncodingChoice::Utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+  SaveTextFile(path, MemoOut->engineBytes(), encoding, MemoOut->byteOrderMark(), to);
 }
 
 void TFZeilomat::EditCountChange() {
   const QString text = EditCount->text();
+  if (MemoIn->isUtf8()) {
+    // Characters as the input's: e + U+0301 is one, and so is a flag.
+    const std::string utf8 = text.toStdString();
+    const std::size_t count = CharCount(utf8, 256);
+    if (count >= 256) {
+      EditCount->setText(QString::fromStdString(std::string(FirstChars(utf8, 255))));
+      return;
+    }
+    SetLabelText(LCount, QString::number(count) + QStringLiteral(" Zeichen"));
+    return;
+  }
   const QList<uint> chars = text.toUcs4();
   if (chars.size() >= 256) {
     // Setting the text runs this handler again, which then only updates the count.
@@ -549,6 +596,19 @@ void TFZeilomat::EditCountChange() {
     return;
   }
   SetLabelText(LCount, QString::number(chars.size()) + QStringLiteral(" Zeichen"));
+}
+
+void TFZeilomat::InputEncodingChanged() {
+  // The fields take what the input's encoding holds, and the counter counts its characters.
+  const bool codePage = !MemoIn->isUtf8();
+  for (QLineEdit* edit : {EditCount, Edit1, Edit2}) {
+    if (auto* validator = dynamic_cast<OneLineValidator*>(const_cast<QValidator*>(edit->validator())))
+      validator->SetCodePage(codePage);
+    // Shown as a run reads it: '?' for what the code page lacks.
+    if (const QString shown = FromEngineText(ToEngineText(edit->text())); codePage && shown != edit->text())
+      edit->setText(shown);
+  }
+  EditCountChange();
 }
 
 void TFZeilomat::SpeedButton5Click() {

@@ -75,6 +75,9 @@ class TFZeilomat : public QWidget {
   // Loads a text file into MemoIn as "from file" does, by the same reading rules; throws FileError
   // with the message of the error box.
   void LoadFile(const QString& path);
+  // The encoding "from file" starts with and reads a dropped file in, for the rest of the run.
+  void SetEncodingChoice(zeilomat::ui::EncodingChoice choice) { openChoice_ = choice; }
+  zeilomat::ui::EncodingChoice ChosenEncoding() const { return openChoice_; }
   // The most bytes an area takes, loaded, pasted or from a run; a test sets a small one.
   void SetCapacity(qsizetype bytes) { capacity_ = bytes; }
 
@@ -116,7 +119,9 @@ class TFZeilomat : public QWidget {
   static void SetLabelKeepingRightEdge(QLabel* label, const QString& text);
   static void SetLabelText(QLabel* label, const QString& text);
   void CopyAreaToClipboard(zeilomat::ui::TextArea* area);
+  void InputEncodingChanged();
 
   bool firstShow_ = true;
   qsizetype capacity_ = zeilomat::ui::MemoCapacity;
+  zeilomat::ui::EncodingChoice openChoice_ = zeilomat::ui::EncodingChoice::Cp1252;
 };

@@ -125,6 +125,7 @@ QValidator::State OneLineValidator::validate(QString& input, int& pos) const {
     input = input.left(first) + rest;
     pos = static_cast<int>(first);
   }
+  if (!codePage_) return Acceptable;
   // The field shows what a run will read: the code page's characters, '?' for any other. The
   // line breaks are gone by now, so the round trip changes nothing else.
   QString converted = FromEngineText(ToEngineText(input));

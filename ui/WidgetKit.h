@@ -44,12 +44,16 @@ const QRegularExpression& OneLineBreaks();
 
 // A one-line field takes of a pasted or dropped text only what comes before its first line break,
 // whatever the route (keys, menu, middle click, drop): the inserted part ends at the cursor, so
-// what follows its first break up to the cursor goes. A character outside code page 1252 becomes
-// '?' as it comes in, as in the text areas.
+// what follows its first break up to the cursor goes. While the input is code page text, a
+// character outside code page 1252 becomes '?' as it comes in, as in the text areas.
 class OneLineValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int& pos) const override;
+  void SetCodePage(bool on) { codePage_ = on; }
+
+ private:
+  bool codePage_ = true;
 };
 
 // The operation list's rows: 13 pixels high, field colour and text colour, no gradient.

@@ -29,6 +29,9 @@ class AppArgumentsTest : public QObject {
   void withoutDisplay();
   void startWithFile_data();
   void startWithFile();
+  void encodingOption_data();
+  void encodingOption();
+  void startWithEncoding();
 };
 
 void AppArgumentsTest::withoutDisplay_data() {
@@ -38,7 +41,8 @@ void AppArgumentsTest::withoutDisplay_data() {
   QTest::addColumn<QString>("err");  // a part of standard error
 
   const QString version = QStringLiteral("zeilomat " ZEILOMAT_VERSION "\n");
-  const QString usage = QStringLiteral("Aufruf: zeilomat [DATEI]\n        zeilomat --help | --version\n");
+  const QString usage =
+      QStringLiteral("Aufruf: zeilomat [--encoding auto|utf-8|cp1252] [DATEI]\n        zeilomat --help | --version\n");
   const QString noDisplay = QStringLiteral("keine Anzeige gefunden");
   QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString();
   QTest::newRow("help") << QStringList{"--help"} << 0 << usage << QString();
@@ -56,6 +60,12 @@ void AppArgumentsTest::withoutDisplay_data() {
   QTest::newRow("no argument") << QStringList{} << 1 << QString() << noDisplay;
   QTest::newRow("a file") << QStringList{"a.txt"} << 1 << QString() << noDisplay;
   QTest::newRow("option after --") << QStringList{"--", "--help"} << 1 << QString() << noDisplay;
+  QTest::newRow("bad encoding") << QStringList{"--encoding", "latin1", "a.txt"} << 2 << QString()
+                                << QStringLiteral("zeilomat: unbekannte Kodierung \"latin1\" (auto, utf-8 oder cp1252)\n") +
+                                       usage;
+  QTest::newRow("encoding without value") << QStringList{"--encoding"} << 2 << QString()
+                                          << QStringLiteral("Option --encoding braucht einen Wert");
+  QTest::newRow("an encoding") << QStringList{"--encoding", "utf-8", "a.txt"} << 1 << QString() << noDisplay;
 }
 
 void AppArgumentsTest::withoutDisplay() {
@@ -164,6 +174,70 @@ void AppArgumentsTest::startWithFile() {
     QVERIFY(window.isVisible());
   }
   QTRY_COMPARE(AreaText(memoIn), input);
+}
+
+void AppArgumentsTest::encodingOption_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("choice");  // -1: none given, -2: a usage error
+  QTest::addColumn<QString>("file");
+
+  using zeilomat::ui::EncodingChoice;
+  const int autoChoice = static_cast<int>(EncodingChoice::Auto), utf8 = static_cast<int>(EncodingChoice::Utf8),
+            cp = static_cast<int>(EncodingChoice::Cp1252);
+  QTest::newRow("none") << QStringList{"a.txt"} << -1 << QStringLiteral("a.txt");
+  QTest::newRow("auto") << QStringList{"--encoding", "auto", "a.txt"} << autoChoice << QStringLiteral("a.txt");
+  QTest::newRow("utf-8 after the file") << QStringList{"a.txt", "--encoding", "utf-8"} << utf8 << QStringLiteral("a.txt");
+  QTest::newRow("utf8 with =") << QStringList{"--encoding=utf8"} << utf8 << QString();
+  QTest::newRow("upper case") << QStringList{"--encoding=UTF-8"} << utf8 << QString();
+  QTest::newRow("cp1252") << QStringList{"--encoding", "cp1252"} << cp << QString();
+  QTest::newRow("windows-1252") << QStringList{"--encoding=windows-1252"} << cp << QString();
+  QTest::newRow("the last one counts") << QStringList{"--encoding=auto", "--encoding", "cp1252"} << cp << QString();
+  // The value is taken as a value, even when it looks like a file or an option.
+  QTest::newRow("value is the file's name") << QStringList{"--encoding", "a.txt"} << -2 << QString();
+  QTest::newRow("empty value") << QStringList{"--encoding="} << -2 << QString();
+  QTest::newRow("missing value") << QStringList{"a.txt", "--encoding"} << -2 << QString();
+  QTest::newRow("after --") << QStringList{"--", "--encoding=auto"} << -1 << QStringLiteral("--encoding=auto");
+  QTest::newRow("prefix only") << QStringList{"--encodingx"} << -2 << QString();
+}
+
+void AppArgumentsTest::encodingOption() {
+  QFETCH(QStringList, args);
+  QFETCH(int, choice);
+  QFETCH(QString, file);
+  std::vector<QByteArray> bytes{"zeilomat"};
+  for (const QString& arg : args) bytes.push_back(arg.toUtf8());
+  std::vector<const char*> argv;
+  for (const QByteArray& arg : bytes) argv.push_back(arg.constData());
+  zeilomat::app::StartRequest request;
+  const std::optional<int> done = zeilomat::app::ParseArguments(static_cast<int>(argv.size()), argv.data(), request);
+  if (choice == -2) {
+    QCOMPARE(done, std::optional<int>(2));
+    return;
+  }
+  QCOMPARE(done, std::nullopt);
+  QCOMPARE(request.encoding ? static_cast<int>(*request.encoding) : -1, choice);
+  QCOMPARE(request.file ? QString::fromStdString(*request.file) : QString(), file);
+}
+
+void AppArgumentsTest::startWithEncoding() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("bom.txt"));
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("\xEF\xBB\xBF\xC3\xA4\r\n") > 0);
+  }
+  zeilomat::app::StartRequest request;
+  request.file = QFile::encodeName(path).toStdString();
+  request.encoding = zeilomat::ui::EncodingChoice::Auto;
+  TFZeilomat window;
+  FIND(TextArea, memoIn, window, "MemoIn");
+  zeilomat::app::ShowWindow(window, request);
+  QTRY_COMPARE(memoIn->encoding(), QStringLiteral("UTF-8"));
+  QCOMPARE(memoIn->engineBytes(), std::string_view("\xC3\xA4\r\n"));
+  QVERIFY(memoIn->byteOrderMark());
+  QCOMPARE(window.ChosenEncoding(), zeilomat::ui::EncodingChoice::Auto);
 }
 
 QTEST_MAIN(AppArgumentsTest)
