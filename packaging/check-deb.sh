@@ -34,6 +34,13 @@ for dep in "${required[@]}"; do
   [[ ", $depends" == *", $dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 
+if ((with_ui)); then
+  recommends=$(field Recommends)
+  for rec in qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji; do
+    [[ ", $recommends," == *", $rec,"* ]] || fail "Recommends lacks $rec: $recommends"
+  done
+fi
+
 root=$work/root
 dpkg -x "$deb" "$root"
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
