@@ -571,8 +571,7 @@ void TFZeilomat::SpeedButton6Click() {
   const QString& path = files.first();
   SaveDialog->selectFile(path);
   WaitCursor wait;
-  const TextEncoding to =
-      dialog->encodingChoice() == EncodingChoice::Utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+  const TextEncoding to = dialog->encodingChoice() == EncodingChoice::Utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
   SaveTextFile(path, MemoOut->engineBytes(), encoding, MemoOut->byteOrderMark(), to);
 }
 

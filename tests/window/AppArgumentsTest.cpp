@@ -61,10 +61,11 @@ void AppArgumentsTest::withoutDisplay_data() {
   QTest::newRow("a file") << QStringList{"a.txt"} << 1 << QString() << noDisplay;
   QTest::newRow("option after --") << QStringList{"--", "--help"} << 1 << QString() << noDisplay;
   QTest::newRow("bad encoding") << QStringList{"--encoding", "latin1", "a.txt"} << 2 << QString()
-                                << QStringLiteral("zeilomat: unbekannte Kodierung \"latin1\" (auto, utf-8 oder cp1252)\n") +
+                                << QStringLiteral(
+                                       "zeilomat: unbekannte Kodierung \"latin1\" (auto, utf-8 oder cp1252)\n") +
                                        usage;
-  QTest::newRow("encoding without value") << QStringList{"--encoding"} << 2 << QString()
-                                          << QStringLiteral("Option --encoding braucht einen Wert");
+  QTest::newRow("encoding without value")
+      << QStringList{"--encoding"} << 2 << QString() << QStringLiteral("Option --encoding braucht einen Wert");
   QTest::newRow("an encoding") << QStringList{"--encoding", "utf-8", "a.txt"} << 1 << QString() << noDisplay;
 }
 
@@ -186,7 +187,8 @@ void AppArgumentsTest::encodingOption_data() {
             cp = static_cast<int>(EncodingChoice::Cp1252);
   QTest::newRow("none") << QStringList{"a.txt"} << -1 << QStringLiteral("a.txt");
   QTest::newRow("auto") << QStringList{"--encoding", "auto", "a.txt"} << autoChoice << QStringLiteral("a.txt");
-  QTest::newRow("utf-8 after the file") << QStringList{"a.txt", "--encoding", "utf-8"} << utf8 << QStringLiteral("a.txt");
+  QTest::newRow("utf-8 after the file") << QStringList{"a.txt", "--encoding", "utf-8"} << utf8
+                                        << QStringLiteral("a.txt");
   QTest::newRow("utf8 with =") << QStringList{"--encoding=utf8"} << utf8 << QString();
   QTest::newRow("upper case") << QStringList{"--encoding=UTF-8"} << utf8 << QString();
   QTest::newRow("cp1252") << QStringList{"--encoding", "cp1252"} << cp << QString();

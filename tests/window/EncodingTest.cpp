@@ -27,7 +27,8 @@ const QString Ansi = QStringLiteral("Windows-1252 (ANSI)");
 
 // Fourteen lines of what a UTF-8 file holds: umlauts, €, Cyrillic, CJK, emoji, a combining mark.
 const QByteArray Mixed =
-    "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n"
+    "Gr\xC3\xBC\xC3\x9F"
+    "e aus K\xC3\xB6ln\r\n"
     "Preis: 5 \xE2\x82\xAC\r\n"
     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80\r\n"
     "\xE4\xB8\xAD\xE6\x96\x87\r\n"
@@ -36,7 +37,8 @@ const QByteArray Mixed =
     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD Daumen\r\n"
     "e\xCC\x81 mit Akut\r\n"
     "\xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC\r\n"
-    "\xE2\x80\x9E" "Anf\xC3\xBChrung\xE2\x80\x9C \xE2\x80\x93 Strich\r\n"
+    "\xE2\x80\x9E"
+    "Anf\xC3\xBChrung\xE2\x80\x9C \xE2\x80\x93 Strich\r\n"
     "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC\r\n"
     "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA Flagge\r\n"
     "caf\xC3\xA9\r\n"
@@ -44,7 +46,8 @@ const QByteArray Mixed =
 
 // The same lines less their first character, as operation 0 with 1 makes them.
 const QByteArray MixedLessFirst =
-    "r\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n"
+    "r\xC3\xBC\xC3\x9F"
+    "e aus K\xC3\xB6ln\r\n"
     "reis: 5 \xE2\x82\xAC\r\n"
     "\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80\r\n"
     "\xE6\x96\x87\r\n"
@@ -61,10 +64,14 @@ const QByteArray MixedLessFirst =
 
 const QByteArray Bom = "\xEF\xBB\xBF";
 // Code page text whose bytes are no UTF-8: "Grüße" in windows-1252.
-const QByteArray Cp1252Text = "Gr\xFC\xDF" "e\r\nK\xF6ln\r\n";
+const QByteArray Cp1252Text =
+    "Gr\xFC\xDF"
+    "e\r\nK\xF6ln\r\n";
 // Ill-formed UTF-8 among characters: a stray continuation byte, a lone lead byte, a surrogate,
 // an overlong slash and FF.
-const QByteArray Broken = "a\x80" "b\r\n\xC3 \xC3\xA4\r\n\xED\xA0\x80x\r\n\xC0\xAF\xFF\r\n";
+const QByteArray Broken =
+    "a\x80"
+    "b\r\n\xC3 \xC3\xA4\r\n\xED\xA0\x80x\r\n\xC0\xAF\xFF\r\n";
 
 QByteArray ReadFile(const QString& path) {
   QFile f(path);
@@ -235,7 +242,8 @@ void EncodingTest::load() {
   QFETCH(bool, bom);
   ShownWindow w;
   // What the areas held before must not leak into the loaded text's flags.
-  w.c.MemoIn->setEncoding(encoding == QStringLiteral("UTF-8") ? QStringLiteral("windows-1252") : QStringLiteral("UTF-8"));
+  w.c.MemoIn->setEncoding(encoding == QStringLiteral("UTF-8") ? QStringLiteral("windows-1252")
+                                                              : QStringLiteral("UTF-8"));
   w.c.MemoIn->setByteOrderMark(!bom);
   Load(w.c, Fixture(QStringLiteral("load.txt"), file), choice);
   QCOMPARE(w.c.MemoIn->encoding(), encoding);
@@ -307,14 +315,17 @@ void EncodingTest::illFormedBytesKept() {
   QCOMPARE(Bytes(w.c.MemoIn), Broken);
   // Upper case changes a-z only; every other byte, ill-formed or not, stays.
   QCOMPARE(Run(w.c, 13), QString());
-  const QByteArray upper = "A\x80" "B\r\n\xC3 \xC3\xA4\r\n\xED\xA0\x80X\r\n\xC0\xAF\xFF\r\n";
+  const QByteArray upper =
+      "A\x80"
+      "B\r\n\xC3 \xC3\xA4\r\n\xED\xA0\x80X\r\n\xC0\xAF\xFF\r\n";
   QCOMPARE(Bytes(w.c.MemoOut), upper);
   Save(w.c, Path(QStringLiteral("broken-out.txt")));
   QCOMPARE(ReadFile(Path(QStringLiteral("broken-out.txt"))), upper);
   // An ill-formed subpart is one character: deleting one at the start takes it whole.
   w.c.SBback->click();
   QCOMPARE(Run(w.c, 0, QStringLiteral("1")), QString());
-  QCOMPARE(Bytes(w.c.MemoOut), QByteArray("\x80" "b\r\n \xC3\xA4\r\n\xA0\x80x\r\n\xAF\xFF\r\n"));
+  QCOMPARE(Bytes(w.c.MemoOut), QByteArray("\x80"
+                                          "b\r\n \xC3\xA4\r\n\xA0\x80x\r\n\xAF\xFF\r\n"));
 }
 
 void EncodingTest::runsByCharacters_data() {
@@ -343,8 +354,8 @@ void EncodingTest::runsByCharacters_data() {
   };
   QTest::newRow("insert after a cluster") << 7 << QStringLiteral("*") << QStringLiteral("👍🏽")
                                           << inserted("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "*", true);
-  QTest::newRow("insert before e and accent") << 6 << QStringLiteral("<") << QStringLiteral("e\u0301")
-                                              << inserted("e\xCC\x81", "<", false);
+  QTest::newRow("insert before e and accent")
+      << 6 << QStringLiteral("<") << QStringLiteral("e\u0301") << inserted("e\xCC\x81", "<", false);
 }
 
 void EncodingTest::runsByCharacters() {
@@ -376,13 +387,23 @@ void EncodingTest::saveChoice_data() {
   QTest::addColumn<QByteArray>("saved");
 
   // What the code page lacks becomes '?', per code point; an ill-formed byte stays as it was.
-  QTest::newRow("utf-8 to code page") << Bom + QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xD0\xBC\xF0\x9F\x98\x80 e\xCC\x81\r\n\x80\xFF\r\n")
-                                      << Auto << Ansi << QByteArray("Gr\xFC\xDF" "e \x80 ?? e?\r\n\x80\xFF\r\n");
-  QTest::newRow("code page to utf-8") << QByteArray("Gr\xFC\xDF" "e \x80\x81\r\n") << Ansi << Utf8
-                                      << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xC2\x81\r\n");
+  QTest::newRow("utf-8 to code page") << Bom + QByteArray(
+                                                   "Gr\xC3\xBC\xC3\x9F"
+                                                   "e \xE2\x82\xAC \xD0\xBC\xF0\x9F\x98\x80 e\xCC\x81\r\n\x80\xFF\r\n")
+                                      << Auto << Ansi
+                                      << QByteArray(
+                                             "Gr\xFC\xDF"
+                                             "e \x80 ?? e?\r\n\x80\xFF\r\n");
+  QTest::newRow("code page to utf-8") << QByteArray(
+                                             "Gr\xFC\xDF"
+                                             "e \x80\x81\r\n")
+                                      << Ansi << Utf8
+                                      << QByteArray(
+                                             "Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x82\xAC\xC2\x81\r\n");
   // A mark in code page text is three characters, which UTF-8 keeps as characters.
-  QTest::newRow("code page mark to utf-8") << Bom + "x\r\n" << Ansi << Utf8
-                                           << QByteArray("\xC3\xAF\xC2\xBB\xC2\xBFx\r\n");
+  QTest::newRow("code page mark to utf-8") << Bom + "x\r\n"
+                                           << Ansi << Utf8 << QByteArray("\xC3\xAF\xC2\xBB\xC2\xBFx\r\n");
 }
 
 void EncodingTest::saveChoice() {
@@ -414,7 +435,8 @@ void EncodingTest::counter_data() {
   const QString clusters = QStringLiteral("e\u0301👍🏽🇩🇪ä");
   QTest::newRow("utf-8 clusters") << true << clusters << clusters << QStringLiteral("4 Zeichen");
   QTest::newRow("code page") << false << clusters << QStringLiteral("e?????ä") << QStringLiteral("7 Zeichen");
-  QTest::newRow("utf-8 cut to 255") << true << clusters.repeated(70) << clusters.repeated(63) + QStringLiteral("e\u0301👍🏽🇩🇪")
+  QTest::newRow("utf-8 cut to 255") << true << clusters.repeated(70)
+                                    << clusters.repeated(63) + QStringLiteral("e\u0301👍🏽🇩🇪")
                                     << QStringLiteral("255 Zeichen");
   QTest::newRow("utf-8 255 stay") << true << QStringLiteral("e\u0301").repeated(255)
                                   << QStringLiteral("e\u0301").repeated(255) << QStringLiteral("255 Zeichen");
