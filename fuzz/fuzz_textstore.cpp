@@ -4,7 +4,8 @@
 // The text store under random edits, typing, undo and redo: after every operation it must agree
 // with a plain model that applies the same rules (lone breaks made CR LF, positions clamped into
 // the text and off the inside of a CR LF, typing steps joined within a word) and keeps its history
-// as whole texts. The input is a list of operations, read from the front:
+// as whole texts. The input is a byte choosing how far an edit may lie from the gap, then a list of
+// operations, read from the front:
 //   kind byte (% 12), then by kind: positions as 2 bytes (0xFFFF: far past the end, else modulo
 //   the size + 3), byte strings as a length byte and that many bytes (below 128 mapped onto
 //   a table rich in breaks and blanks, from 128 on taken as they are), a merge byte (odd: typing).
@@ -179,6 +180,9 @@ void Check(const TextStore& store, const Model& model) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzref::Reader in(data, size, Symbols);
   TextStore store;
+  // Edits that move the gap, edits that all go to the overlay, and both by their distance.
+  const std::uint8_t far = in.Byte() % 3;
+  store.SetFarEdit(far == 0 ? TextStore::DefaultFarEdit : far == 1 ? 0 : 8);
   Model model;
   Pos caret = 0;  // where typing goes on, as the widget's caret
   for (int ops = 0; ops < 128 && !in.Done(); ++ops) {

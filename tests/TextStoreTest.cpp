@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -233,6 +234,42 @@ TEST(TextStore, LinesPastTheEndAreEmptyAtTheEnd) {
   EXPECT_EQ(store.At(6), '\0');
   EXPECT_EQ(store.Mid(4, 99), "cd");
   EXPECT_EQ(store.Mid(99, 2), "");
+}
+
+// A text of some megabytes is indexed in slices side by side; every way a break can meet the edge
+// of a slice must come out as from one scan.
+constexpr std::size_t LargeText = std::size_t{4} << 20;
+
+TEST(TextStoreLargeText, IndexesInSlicesAsInOne) {
+  std::mt19937 random(7);
+  std::string mixed;
+  while (mixed.size() < LargeText) mixed.append(random() % 40, 'm').append("\r\n");
+  std::string breaks;
+  for (std::size_t i = 0; i < LargeText / 2; ++i) breaks += "\r\n";
+  for (const std::string& text : {breaks, "x" + breaks, mixed}) {
+    const TextStore store = StoreOf(text);
+    ASSERT_TRUE(Matches(store, text));
+  }
+}
+
+TEST(TextStoreLargeText, FindsALoneCrAtAnySliceEdge) {
+  std::string clean;
+  while (clean.size() < LargeText) clean += "abc\r\n";
+  for (std::size_t slices = 2; slices <= 8; ++slices) {
+    for (std::size_t t = 1; t < slices; ++t) {
+      std::string text = clean;
+      const std::size_t edge = text.size() * t / slices;
+      text[edge - 1] = '\r';
+      text[edge] = 'y';
+      const TextStore store = StoreOf(text);
+      const std::string expected = Normalised(text);
+      // Not ASSERT_EQ: a diff of two texts this large takes more memory than the machine has.
+      ASSERT_TRUE(store.Text() == expected) << slices << " slices, edge " << t;
+      ASSERT_EQ(store.LineCount(), StartsOf(expected).size()) << slices << " slices, edge " << t;
+    }
+  }
+  std::string crAtEnd = clean + "\r";
+  EXPECT_TRUE(StoreOf(crAtEnd).Text() == clean + "\r\n");
 }
 
 // ---- Edits ------------------------------------------------------------------------------------
@@ -643,6 +680,76 @@ TEST(TextStoreLines, IndexFollowsEditsFarApart) {
   EXPECT_TRUE(Matches(store, model));
 }
 
+// Edits that each go to the overlay, checked without merging it until the end: the lines that
+// end the text, an empty text, patches side by side, one edit across several, typing steps.
+struct OverlayRow {
+  const char* name;
+  std::string text;
+  struct Op {
+    Pos from, to;
+    std::string bytes;
+  };
+  std::vector<Op> ops;
+};
+
+void PrintTo(const OverlayRow& row, std::ostream* os) { *os << row.name; }
+
+class OverlayTest : public testing::TestWithParam<OverlayRow> {};
+
+// What Matches checks, short of the runs, which would merge the overlay.
+testing::AssertionResult SameLines(const TextStore& store, std::string_view model) {
+  const std::vector<Pos> starts = StartsOf(model);
+  std::string scratch;
+  if (store.Text() != model || store.Size() != model.size() || store.LineCount() != starts.size())
+    return testing::AssertionFailure() << "text " << Shown(store.Text()) << ", expected " << Shown(model);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const Pos end = i + 1 < starts.size() ? starts[i + 1] - 2 : model.size();
+    if (store.LineStart(i) != starts[i] || store.LineLength(i) != end - starts[i] ||
+        store.Line(i, scratch) != model.substr(starts[i], end - starts[i]) || store.LineOf(starts[i]) != i ||
+        store.LineOf(end) != i)
+      return testing::AssertionFailure() << "line " << i << " of " << Shown(model);
+  }
+  for (Pos pos = 0; pos <= model.size(); ++pos)
+    if (store.At(pos) != (pos < model.size() ? model[pos] : '\0') || store.Mid(pos, 3) != model.substr(pos, 3))
+      return testing::AssertionFailure() << "byte " << pos << " of " << Shown(model);
+  return testing::AssertionSuccess();
+}
+
+TEST_P(OverlayTest, AgreesWithTheTextAndUndoes) {
+  const auto& r = GetParam();
+  TextStore store = StoreOf(r.text);
+  store.SetFarEdit(0);
+  std::string model = Normalised(r.text);
+  std::vector<std::string> texts{model};
+  for (const auto& op : r.ops) {
+    Edit(store, model, op.from, op.to, op.bytes);
+    ASSERT_TRUE(SameLines(store, model)) << "after [" << op.from << ", " << op.to << ") " << Shown(op.bytes);
+    if (texts.back() != model) texts.push_back(model);
+  }
+  EXPECT_TRUE(Matches(store, model));
+  for (Pos from = 0, to = 0; store.Undo(from, to);) {
+    texts.pop_back();
+    ASSERT_FALSE(texts.empty());
+    ASSERT_TRUE(SameLines(store, texts.back()));
+  }
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(RedoAll(store).size(), r.ops.size());
+}
+
+const std::string Lines5 = "aa\r\nbbb\r\nc\r\n\r\ndddd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OverlayTest,
+    testing::Values(OverlayRow{"TypeAtStartMiddleEnd", Lines5, {{0, 0, "x"}, {1, 1, "y"}, {9, 9, "z"}, {20, 20, "!"}}},
+                    OverlayRow{"RemoveFromALineStartToTheEnd", Lines5, {{4, 99, ""}, {4, 4, "e"}, {0, 0, "\n"}}},
+                    OverlayRow{"RemoveEverything", Lines5, {{3, 3, "q"}, {0, 99, ""}, {0, 0, "new\nlines"}}},
+                    OverlayRow{"BreaksMadeAndJoined", Lines5, {{2, 4, ""}, {5, 5, "\n\n"}, {1, 12, "-"}, {3, 3, "\r"}}},
+                    OverlayRow{
+                        "AcrossSeveralPatches", Lines5, {{1, 1, "1"}, {10, 10, "2"}, {15, 15, "3"}, {2, 16, "x\ny"}}},
+                    OverlayRow{"EndsInABreak", "ab\r\n", {{4, 4, "c"}, {3, 4, ""}, {0, 4, "\n"}, {2, 2, "z"}}},
+                    OverlayRow{"EmptyText", "", {{0, 0, "a\nb"}, {0, 99, ""}, {0, 0, "c"}}}),
+    RowName{});
+
 TEST(TextStoreLines, LongestLineFollowsEdits) {
   std::string model = "aaaa\r\nbb\r\naaaa\r\nccc";
   TextStore store = StoreOf(model);
@@ -662,13 +769,17 @@ TEST(TextStoreLines, LongestLineFollowsEdits) {
 }
 
 // Random edits over many lines, near and far from each other, some undone and redone: the index
-// must agree with a plain scan throughout.
-TEST(TextStoreLines, ManyLinesAfterRandomEdits) {
+// must agree with a plain scan throughout. Run with the gap moved for every edit, with every edit
+// in the overlay, and with both as the distance decides (the checks merge the overlay now and then).
+class RandomEditsTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(RandomEditsTest, ManyLinesAfterRandomEdits) {
   std::mt19937 random(20240611);
   std::string model;
   for (int i = 0; i < 200000; ++i)
     model.append(random() % 8 == 0 ? 0 : random() % 12, static_cast<char>('a' + i % 26)).append("\r\n");
   TextStore store = StoreOf(std::string(model));  // no spare room, as from the engine
+  store.SetFarEdit(GetParam());
   const auto randomPos = [&](Pos near) {
     return random() % 2 ? std::min(near + random() % 64, model.size() + 1) : random() % (model.size() + 2);
   };
@@ -723,5 +834,7 @@ TEST(TextStoreLines, ManyLinesAfterRandomEdits) {
   }
   EXPECT_TRUE(Matches(store, model));
 }
+
+INSTANTIATE_TEST_SUITE_P(FarEdit, RandomEditsTest, testing::Values(SIZE_MAX, std::size_t{0}, std::size_t{4096}));
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #if ZEILOMAT_SIMD_X86
 #include <emmintrin.h>
@@ -16,6 +19,44 @@ namespace zeilomat {
 namespace {
 
 using Pos = TextStore::Pos;
+
+// Slices of a large text scanned side by side; below this a slice is not worth a thread.
+constexpr std::size_t SliceMin = std::size_t{1} << 20;
+// An edit next to a patch this small joins it, so that typing down a page makes one patch.
+constexpr std::size_t PatchJoinMax = std::size_t{64} << 10;
+// Past this many patches the overlay is merged, so that a lookup stays a short search.
+constexpr std::size_t PatchMax = 4096;
+
+std::size_t Threads() {
+  static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return threads;
+}
+
+// f(t) for t in [0, count), side by side; a thread that cannot start leaves its slice to this one.
+// The first exception of a slice is rethrown once all are done.
+template <typename F>
+void RunSlices(std::size_t count, F&& f) {
+  std::vector<std::exception_ptr> errors(count);
+  const auto run = [&](std::size_t t) noexcept {
+    try {
+      f(t);
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(count);
+  std::size_t started = 1;
+  try {
+    for (; started < count; ++started) workers.emplace_back(run, started);
+  } catch (const std::system_error&) {
+  }
+  run(0);
+  for (std::size_t t = started; t < count; ++t) run(t);
+  for (auto& worker : workers) worker.join();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+}
 
 // The gaps grow by a share of what they hold, bounded so that a big text wastes little.
 std::size_t GapExtra(std::size_t size) { return std::clamp<std::size_t>(size / 16, 16, std::size_t{4} << 20); }
@@ -28,13 +69,15 @@ unsigned Mask(__m128i v, char c) {
 }
 #endif
 
-// Appends the start of every line after the first. False at the first lone CR or LF, with starts
-// then incomplete: the one scan both indexes a clean text and finds out whether it is clean.
-bool IndexLines(std::string_view text, std::vector<std::size_t>& starts) {
+// Appends the start of every line after the first that lies in (from, to]. False at the first
+// lone CR or LF, with starts then incomplete: the one scan both indexes a clean text and finds out
+// whether it is clean. A CR at to - 1 is checked by the slice after it, from its LF.
+template <typename Starts>
+bool IndexLines(std::string_view text, std::size_t from, std::size_t to, Starts& starts) {
   const char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  unsigned afterCr = 0;  // the byte before i is a CR
+  const std::size_t n = to;
+  std::size_t i = from;
+  unsigned afterCr = from > 0 && p[from - 1] == '\r';  // the byte before i is a CR
 #if ZEILOMAT_SIMD_X86
   for (; i + 16 <= n; i += 16) {
     const __m128i v = Load(p + i);
@@ -52,7 +95,31 @@ bool IndexLines(std::string_view text, std::vector<std::size_t>& starts) {
     afterCr = p[i] == '\r';
     if (lf) starts.push_back(i + 1);
   }
-  return afterCr == 0;
+  return afterCr == 0 || to < text.size();
+}
+
+// IndexLines over the whole text, in slices on threads when it is large.
+template <typename Starts>
+bool IndexLines(std::string_view text, Starts& starts) {
+  const std::size_t n = text.size();
+  const std::size_t slices = std::min(Threads(), n / SliceMin);
+  if (slices < 2) return IndexLines(text, 0, n, starts);
+  std::vector<std::vector<std::size_t>> parts(slices);
+  std::vector<char> clean(slices);
+  RunSlices(slices, [&](std::size_t t) {
+    const std::size_t from = n * t / slices, to = n * (t + 1) / slices;
+    parts[t].reserve((to - from) / 32);
+    clean[t] = IndexLines(text, from, to, parts[t]);
+  });
+  if (std::find(clean.begin(), clean.end(), 0) != clean.end()) return false;
+  std::vector<std::size_t> at(slices + 1, starts.size());
+  for (std::size_t t = 0; t < slices; ++t) at[t + 1] = at[t] + parts[t].size();
+  starts.reserve(at.back() + LineGapExtra(at.back()));
+  starts.resize(at.back());
+  RunSlices(slices, [&](std::size_t t) {
+    std::copy(parts[t].begin(), parts[t].end(), starts.begin() + static_cast<std::ptrdiff_t>(at[t]));
+  });
+  return true;
 }
 
 struct BreakCounts {
@@ -116,7 +183,8 @@ std::size_t FindBreakByte(const char* p, std::size_t i, std::size_t n) {
 
 // The text with every lone CR and LF made into CR LF, with spare capacity for a gap; appends the
 // start of every line after the first to starts if given.
-std::string WithCrLf(std::string_view text, std::size_t spare, std::vector<std::size_t>* starts) {
+template <typename Starts>
+std::string WithCrLf(std::string_view text, std::size_t spare, Starts* starts) {
   const char* p = text.data();
   const std::size_t n = text.size();
   const BreakCounts counts = CountBreaks(text);
@@ -163,10 +231,12 @@ void TextStore::ResetLines() {
   lineGapEnd_ = lines_.size();
   longest_ = 0;
   longestStale_ = false;
+  patches_.clear();
+  segments_.clear();
 }
 
 void TextStore::SetText(std::string bytes) {
-  std::vector<std::size_t> starts{0};
+  Starts starts{0};
   if (!IndexLines(bytes, starts)) {
     starts.resize(1);
     bytes = WithCrLf(bytes, GapExtra(bytes.size()), &starts);
@@ -182,6 +252,8 @@ void TextStore::SetText(std::string bytes) {
   lineGapStart_ = lines_.size();
   lines_.resize(lines_.capacity());
   lineGapEnd_ = lines_.size();
+  patches_.clear();
+  segments_.clear();
   longest_ = CountLongest();
   longestStale_ = false;
   ClearUndo();
@@ -194,11 +266,12 @@ TextStore::Pos TextStore::ReplaceAll(std::string bytes) {
   TextStore fresh;
   fresh.SetText(std::move(bytes));
   std::vector<Step> undo = std::move(undo_);
-  const std::size_t undoBytes = undoBytes_, undoLimit = undoLimit_;
+  const std::size_t undoBytes = undoBytes_, undoLimit = undoLimit_, farEdit = farEdit_;
   std::string removed = Take();
   *this = std::move(fresh);
   undo_ = std::move(undo);
   undoLimit_ = undoLimit;
+  farEdit_ = farEdit;
   undo_.push_back(Step{0, std::move(removed), Size(), {}, false});
   undoBytes_ = undoBytes + Held(undo_.back());
   TrimUndo();
@@ -206,6 +279,7 @@ TextStore::Pos TextStore::ReplaceAll(std::string bytes) {
 }
 
 std::string TextStore::Text() const {
+  if (!patches_.empty()) return Mid(0, Size());
   std::string text;
   text.reserve(Size());
   AppendBytes(text, 0, gapStart_);
@@ -214,6 +288,7 @@ std::string TextStore::Text() const {
 }
 
 std::string TextStore::Take() {
+  Flatten();
   const std::size_t size = Size();
   MoveGap(size);
   std::string text;
@@ -233,6 +308,8 @@ std::string TextStore::Take() {
 }
 
 std::pair<std::string_view, std::string_view> TextStore::Runs() const {
+  // A store is const here only by the caller's view: edits made the overlay, so it can be merged.
+  if (!patches_.empty()) const_cast<TextStore*>(this)->Flatten();
   // The seam must lie in the gap, or one run would be in two pieces.
   const std::size_t seam = Seam();
   if (!extension_.empty() && gapStart_ > seam) MoveGap(seam);
@@ -241,22 +318,50 @@ std::pair<std::string_view, std::string_view> TextStore::Runs() const {
 }
 
 std::string_view TextStore::Contiguous() {
+  Flatten();
   if (Size() > Seam()) MakeOneBuffer(0);
   MoveGap(Size());
   return {buffer_.data(), Size()};
 }
 
-TextStore::Pos TextStore::LineStart(std::size_t line) const { return line < LineCount() ? StartOf(line) : Size(); }
+// ---- Lines and bytes, of the base alone and through the overlay ------------------------------
+
+std::size_t TextStore::SegmentAt(Pos pos) const {
+  const auto it =
+      std::upper_bound(segments_.begin(), segments_.end(), pos, [](Pos p, const Segment& s) { return p < s.pos; });
+  return static_cast<std::size_t>(it - segments_.begin()) - 1;
+}
+
+std::size_t TextStore::SegmentOfLine(std::size_t line) const {
+  const auto it = std::upper_bound(segments_.begin(), segments_.end(), line,
+                                   [](std::size_t l, const Segment& s) { return l < s.line; });
+  return static_cast<std::size_t>(it - segments_.begin()) - 1;
+}
+
+TextStore::Pos TextStore::LineStart(std::size_t line) const {
+  if (line >= LineCount()) return Size();
+  if (patches_.empty()) return StartOf(line);
+  const Segment& s = segments_[SegmentOfLine(line)];
+  const std::size_t j = line - s.line;
+  if (s.base) return s.pos + (StartOf(s.baseLine + j) - s.baseFrom);
+  return s.pos + (j == 0 ? 0 : patches_[s.patch].breaks[j - 1]);
+}
+
+std::size_t TextStore::BaseLengthOf(std::size_t line) const {
+  const Pos end = line + 1 < BaseLineCount() ? StartOf(line + 1) - 2 : BaseSize();
+  return end - StartOf(line);
+}
 
 std::size_t TextStore::LengthOf(std::size_t line) const {
-  const Pos end = line + 1 < LineCount() ? StartOf(line + 1) - 2 : Size();
-  return end - StartOf(line);
+  if (patches_.empty()) return BaseLengthOf(line);
+  const Pos end = line + 1 < LineCount() ? LineStart(line + 1) - 2 : Size();
+  return end - LineStart(line);
 }
 
 std::size_t TextStore::LineLength(std::size_t line) const { return line < LineCount() ? LengthOf(line) : 0; }
 
-std::size_t TextStore::LineOf(Pos pos) const {
-  const std::size_t size = Size();
+std::size_t TextStore::BaseLineOf(Pos pos) const {
+  const std::size_t size = BaseSize();
   pos = std::min(pos, size);
   const auto after = lines_.begin() + static_cast<std::ptrdiff_t>(lineGapEnd_);
   if (after != lines_.end() && size - *after <= pos) {
@@ -268,18 +373,63 @@ std::size_t TextStore::LineOf(Pos pos) const {
   return static_cast<std::size_t>(it - lines_.begin()) - 1;
 }
 
-std::string_view TextStore::Line(std::size_t line, std::string& scratch) const {
-  const Pos start = LineStart(line);
-  const std::size_t length = LineLength(line);
+std::size_t TextStore::LineOf(Pos pos) const {
+  if (patches_.empty()) return BaseLineOf(pos);
+  pos = std::min(pos, Size());
+  const Segment& s = segments_[SegmentAt(pos)];
+  if (s.base) return s.line + BaseLineOf(s.baseFrom + (pos - s.pos)) - s.baseLine;
+  const std::vector<std::size_t>& breaks = patches_[s.patch].breaks;
+  return s.line +
+         static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), pos - s.pos) - breaks.begin());
+}
+
+std::string_view TextStore::BaseLine(std::size_t line, std::string& scratch) const {
+  const Pos start = line < BaseLineCount() ? StartOf(line) : BaseSize();
+  const std::size_t length = line < BaseLineCount() ? BaseLengthOf(line) : 0;
   const bool acrossGap = start < gapStart_ && start + length > gapStart_;
   const std::size_t at = Place(start);
   if (!acrossGap && (at >= Seam() || at + length <= Seam())) return {Byte(at), length};
-  scratch = Mid(start, length);
+  scratch.clear();
+  BaseAppend(scratch, start, length);
   return scratch;
 }
 
+std::string_view TextStore::Line(std::size_t line, std::string& scratch) const {
+  if (patches_.empty() || line >= LineCount()) return BaseLine(patches_.empty() ? line : BaseLineCount(), scratch);
+  const Segment& s = segments_[SegmentOfLine(line)];
+  const std::size_t j = line - s.line;
+  // The last line may start where the last segment ends, after what an edit removed.
+  if (s.base)
+    return StartOf(s.baseLine + j) - s.baseFrom < s.size ? BaseLine(s.baseLine + j, scratch) : std::string_view();
+  const Patch& patch = patches_[s.patch];
+  const std::size_t start = j == 0 ? 0 : patch.breaks[j - 1];
+  const std::size_t end = j < patch.breaks.size() ? patch.breaks[j] - 2 : patch.bytes.size();
+  return std::string_view(patch.bytes).substr(start, end - start);
+}
+
+std::size_t TextStore::BaseLongest(std::size_t from, std::size_t to) const {
+  std::size_t longest = 0;
+  for (std::size_t line = from; line < to; ++line) longest = std::max(longest, StartOf(line + 1) - 2 - StartOf(line));
+  return longest;
+}
+
 std::size_t TextStore::CountLongest() const {
-  const std::size_t size = Size();
+  if (!patches_.empty()) {
+    std::size_t longest = 0;
+    for (const Segment& s : segments_) {
+      if (s.base) {
+        longest = std::max(longest, BaseLongest(s.baseLine, s.baseLine + s.breaks));
+        continue;
+      }
+      std::size_t previous = 0;
+      for (const std::size_t end : patches_[s.patch].breaks) {
+        longest = std::max(longest, end - 2 - previous);
+        previous = end;
+      }
+    }
+    return std::max(longest, Size() - LineStart(LineCount() - 1));
+  }
+  const std::size_t size = BaseSize();
   std::size_t longest = 0;
   Pos previous = 0;
   for (std::size_t i = 1; i < lineGapStart_; ++i) {
@@ -302,20 +452,42 @@ std::size_t TextStore::LongestLine() const {
   return longest_;
 }
 
-char TextStore::At(Pos pos) const { return pos < Size() ? *Byte(Place(pos)) : '\0'; }
+char TextStore::At(Pos pos) const {
+  if (pos >= Size()) return '\0';
+  if (patches_.empty()) return *Byte(Place(pos));
+  const Segment& s = segments_[SegmentAt(pos)];
+  return s.base ? *Byte(Place(s.baseFrom + (pos - s.pos))) : patches_[s.patch].bytes[pos - s.pos];
+}
+
+void TextStore::BaseAppend(std::string& out, Pos pos, std::size_t length) const {
+  if (pos < gapStart_) {
+    const std::size_t before = std::min(length, gapStart_ - pos);
+    AppendBytes(out, pos, before);
+    pos += before;
+    length -= before;
+  }
+  AppendBytes(out, Place(pos), length);
+}
 
 std::string TextStore::Mid(Pos pos, std::size_t length) const {
   pos = std::min(pos, Size());
   length = std::min(length, Size() - pos);
   std::string text;
   text.reserve(length);
-  if (pos < gapStart_) {
-    const std::size_t before = std::min(length, gapStart_ - pos);
-    AppendBytes(text, pos, before);
-    pos += before;
-    length -= before;
+  if (patches_.empty()) {
+    BaseAppend(text, pos, length);
+    return text;
   }
-  AppendBytes(text, Place(pos), length);
+  for (std::size_t k = SegmentAt(pos); length > 0; ++k) {
+    const Segment& s = segments_[k];
+    const std::size_t piece = std::min(length, s.pos + s.size - pos);
+    if (s.base)
+      BaseAppend(text, s.baseFrom + (pos - s.pos), piece);
+    else
+      text.append(patches_[s.patch].bytes, pos - s.pos, piece);
+    pos += piece;
+    length -= piece;
+  }
   return text;
 }
 
@@ -339,7 +511,7 @@ TextStore::Pos TextStore::Edit(Pos from, Pos to, std::string_view bytes, Merge m
   if (from > to) std::swap(from, to);
   std::string normalised;
   if (CountBreaks(bytes).Lone() != 0) {
-    normalised = WithCrLf(bytes, 0, nullptr);
+    normalised = WithCrLf(bytes, 0, static_cast<std::vector<std::size_t>*>(nullptr));
     bytes = normalised;
   }
   if (from == to && bytes.empty()) return from;
@@ -458,9 +630,136 @@ void TextStore::TrimUndo() {
   undoBytes_ -= freed;
 }
 
+void TextStore::Apply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed) {
+  if (patches_.size() >= PatchMax) Flatten();
+  const std::size_t distance = pos > gapStart_ ? pos - gapStart_ : gapStart_ - pos;
+  if (patches_.empty() && distance <= farEdit_) return BaseApply(pos, removeLength, inserted, removed);
+  OverlayApply(pos, removeLength, inserted, removed);
+}
+
+void TextStore::BuildSegments(std::vector<Segment>& out, const std::vector<Patch>& patches) const {
+  out.clear();
+  Pos pos = 0;
+  std::size_t line = 0;
+  const auto addBase = [&](Pos from, Pos to, std::size_t patchesBefore) {
+    if (to <= from) return;
+    const std::size_t baseLine = BaseLineOf(from);
+    // Both ends are line starts (or the end), so the lines between are the breaks inside.
+    const std::size_t breaks = BaseLineOf(to) - baseLine;
+    out.push_back({pos, line, to - from, breaks, patchesBefore, true, from, baseLine});
+    pos += to - from;
+    line += breaks;
+  };
+  Pos cursor = 0;
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const Patch& patch = patches[i];
+    addBase(cursor, patch.from, i);
+    if (!patch.bytes.empty()) {
+      out.push_back({pos, line, patch.bytes.size(), patch.breaks.size(), i, false, 0, 0});
+      pos += patch.bytes.size();
+      line += patch.breaks.size();
+    }
+    cursor = patch.to;
+  }
+  addBase(cursor, BaseSize(), patches.size());
+}
+
+// The lines the edit touches become a patch of their own, together with any patch they reach
+// into and a small one right beside them; the base is not touched.
+void TextStore::OverlayApply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed) {
+  if (patches_.empty()) {
+    segments_.clear();
+    BuildSegments(segments_, patches_);
+    if (segments_.empty()) return BaseApply(pos, removeLength, inserted, removed);
+  }
+  const Pos from = pos, to = pos + removeLength;
+  const std::size_t firstLine = LineOf(from), lastLine = LineOf(to);
+  std::size_t k0 = SegmentOfLine(firstLine), k1 = SegmentOfLine(lastLine);
+  Pos textFrom = LineStart(firstLine);
+  Pos textTo = lastLine + 1 < LineCount() ? LineStart(lastLine + 1) : Size();
+  if (segments_[k0].base && textFrom == segments_[k0].pos && k0 > 0 && !segments_[k0 - 1].base &&
+      segments_[k0 - 1].size <= PatchJoinMax)
+    --k0;
+  if (segments_[k1].base && textTo == segments_[k1].pos + segments_[k1].size && k1 + 1 < segments_.size() &&
+      !segments_[k1 + 1].base && segments_[k1 + 1].size <= PatchJoinMax)
+    ++k1;
+  const Segment& s0 = segments_[k0];
+  const Segment& s1 = segments_[k1];
+  if (!s0.base) textFrom = s0.pos;
+  if (!s1.base) textTo = s1.pos + s1.size;
+  // The patches taken in: [first, last), the empty ones between included.
+  const std::size_t first = s0.patch;
+  const std::size_t last = s1.base ? s1.patch : s1.patch + 1;
+
+  Patch patch;
+  patch.from = s0.base ? s0.baseFrom + (textFrom - s0.pos) : patches_[first].from;
+  patch.to = s1.base ? s1.baseFrom + (textTo - s1.pos) : patches_[last - 1].to;
+  patch.bytes.reserve(textTo - textFrom - removeLength + inserted.size());
+  patch.bytes.append(Mid(textFrom, from - textFrom));
+  patch.bytes.append(inserted);
+  patch.bytes.append(Mid(to, textTo - to));
+  ForEachLf(patch.bytes, [&](std::size_t after) { patch.breaks.push_back(after); });
+  std::string removedBytes = removed ? Mid(from, removeLength) : std::string();
+  const bool keep = !(patch.bytes.empty() && patch.from == patch.to);
+  std::vector<Patch> patches;
+  patches.reserve(patches_.size() - (last - first) + 1);
+  std::vector<Segment> segments;
+  segments.reserve(2 * (patches_.size() - (last - first) + 1) + 1);
+
+  bool hadLongest = false;
+  for (std::size_t i = firstLine; !longestStale_ && !hadLongest && i <= lastLine; ++i)
+    hadLongest = LengthOf(i) == longest_;
+
+  // Nothing fails from here on.
+  for (std::size_t i = 0; i < first; ++i) patches.push_back(std::move(patches_[i]));
+  if (keep) patches.push_back(std::move(patch));
+  for (std::size_t i = last; i < patches_.size(); ++i) patches.push_back(std::move(patches_[i]));
+  patches_ = std::move(patches);
+  BuildSegments(segments, patches_);
+  segments_ = std::move(segments);
+  overlaySize_ = segments_.empty() ? 0 : segments_.back().pos + segments_.back().size;
+  overlayLines_ = 1 + (segments_.empty() ? 0 : segments_.back().line + segments_.back().breaks);
+  if (removed) *removed = std::move(removedBytes);
+  // An empty text, or one whose patches came to nothing, is the base's alone.
+  if (segments_.empty() && !patches_.empty()) Flatten();
+
+  if (longestStale_) return;
+  std::size_t breaks = 0;
+  ForEachLf(inserted, [&](std::size_t) { ++breaks; });
+  std::size_t longest = 0;
+  for (std::size_t i = firstLine; i <= firstLine + breaks; ++i) longest = std::max(longest, LengthOf(i));
+  if (longest >= longest_)
+    longest_ = longest;
+  else if (hadLongest)
+    longestStale_ = true;
+}
+
+// From the last patch to the first, so that each one's base positions still hold when it is
+// applied and the gap sweeps the text once.
+void TextStore::Flatten() {
+  if (patches_.empty()) return;
+  const std::size_t longest = longest_;
+  const bool stale = longestStale_;
+  try {
+    while (!patches_.empty()) {
+      const Patch& patch = patches_.back();
+      BaseApply(patch.from, patch.to - patch.from, patch.bytes, nullptr);
+      patches_.pop_back();
+    }
+  } catch (...) {
+    BuildSegments(segments_, patches_);  // fewer than before: fits in what it holds
+    longest_ = longest;
+    longestStale_ = stale;
+    throw;
+  }
+  segments_.clear();
+  longest_ = longest;
+  longestStale_ = stale;
+}
+
 // Everything that can fail to allocate comes before the first change, so a failed edit leaves
 // the store as it was.
-void TextStore::Apply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed) {
+void TextStore::BaseApply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed) {
   std::size_t breaks = 0;
   ForEachLf(inserted, [&](std::size_t) { ++breaks; });
   ReserveGap(inserted.size());
@@ -477,10 +776,10 @@ void TextStore::Apply(Pos pos, std::size_t removeLength, std::string_view insert
   const std::size_t line = lineGapStart_ - 1;
   const Pos removeEnd = pos + removeLength;
   std::size_t gone = 0;
-  while (lineGapEnd_ + gone < lines_.size() && Size() - lines_[lineGapEnd_ + gone] <= removeEnd) ++gone;
+  while (lineGapEnd_ + gone < lines_.size() && BaseSize() - lines_[lineGapEnd_ + gone] <= removeEnd) ++gone;
   bool hadLongest = false;
   for (std::size_t i = line; !longestStale_ && !hadLongest && i <= line + gone; ++i)
-    hadLongest = LengthOf(i) == longest_;
+    hadLongest = BaseLengthOf(i) == longest_;
 
   gapEnd_ += removeLength;
   lineGapEnd_ += gone;
@@ -496,7 +795,7 @@ void TextStore::Apply(Pos pos, std::size_t removeLength, std::string_view insert
 
   if (longestStale_) return;
   std::size_t longest = 0;
-  for (std::size_t i = line; i <= line + breaks; ++i) longest = std::max(longest, LengthOf(i));
+  for (std::size_t i = line; i <= line + breaks; ++i) longest = std::max(longest, BaseLengthOf(i));
   if (longest >= longest_)
     longest_ = longest;
   else if (hadLongest)
@@ -553,7 +852,7 @@ void TextStore::MoveGap(Pos pos) const {
 
 void TextStore::ReserveGap(std::size_t length) {
   if (gapEnd_ - gapStart_ >= length) return;
-  const std::size_t size = Size();
+  const std::size_t size = BaseSize();
   const std::size_t added = length + GapExtra(size + length);
   if (extension_.empty()) {
     // The bytes after the gap move up by the room added; only the last of them reach new pages.
@@ -569,7 +868,7 @@ void TextStore::MakeOneBuffer(std::size_t addedGap) {
   // A new string of the exact size: growing buffer_ itself could double its capacity.
   const std::size_t gap = gapEnd_ - gapStart_ + addedGap;
   std::string grown;
-  grown.reserve(Size() + gap);
+  grown.reserve(BaseSize() + gap);
   AppendBytes(grown, 0, gapStart_);
   grown.append(gap, '\0');
   AppendBytes(grown, gapEnd_, End() - gapEnd_);
@@ -579,7 +878,7 @@ void TextStore::MakeOneBuffer(std::size_t addedGap) {
 }
 
 void TextStore::MoveLineGap(Pos pos) {
-  const std::size_t size = Size();
+  const std::size_t size = BaseSize();
   while (lineGapEnd_ < lines_.size() && size - lines_[lineGapEnd_] <= pos)
     lines_[lineGapStart_++] = size - lines_[lineGapEnd_++];
   while (lines_[lineGapStart_ - 1] > pos) {  // line 0 starts at 0 and stays before the gap
@@ -591,9 +890,9 @@ void TextStore::MoveLineGap(Pos pos) {
 
 void TextStore::ReserveLineGap(std::size_t count) {
   if (lineGapEnd_ - lineGapStart_ >= count) return;
-  const std::size_t gap = count + LineGapExtra(LineCount() + count);
-  std::vector<std::size_t> grown;
-  grown.reserve(LineCount() + gap);
+  const std::size_t gap = count + LineGapExtra(BaseLineCount() + count);
+  Starts grown;
+  grown.reserve(BaseLineCount() + gap);
   grown.assign(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lineGapStart_));
   grown.resize(lineGapStart_ + gap);
   grown.insert(grown.end(), lines_.begin() + static_cast<std::ptrdiff_t>(lineGapEnd_), lines_.end());

@@ -5,11 +5,15 @@
 // The text of a text area, without Qt: code page 1252 bytes in a gap buffer, CR LF between lines
 // (a lone CR or LF never stays: it becomes CR LF on the way in), and the starts of the lines.
 // Edits near the last one cost time in proportion to the edit; the gap moves at memmove speed.
+// An edit far from the gap leaves the buffer as it is and goes to an overlay of replaced lines
+// instead, so that a key costs the same on a line at the start of a gigabyte as at its end; the
+// overlay is merged into the buffer, in one sweep, when the text is asked for in one piece.
 // Undo and redo keep only what an edit removed or inserted, never a copy of the whole text.
-// Not thread-safe, not even for const calls (LongestLine fills a cache).
+// Not thread-safe, not even for const calls (LongestLine fills a cache, Runs may merge the overlay).
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,12 +66,12 @@ class TextStore {
   // end). Valid until the next edit.
   std::string_view Contiguous();
 
-  std::size_t Size() const { return End() - (gapEnd_ - gapStart_); }  // bytes
+  std::size_t Size() const { return patches_.empty() ? BaseSize() : overlaySize_; }  // bytes
   bool Empty() const { return Size() == 0; }
 
   // Lines: the text split at CR LF; an empty text, and a text ending in CR LF, end in an empty line.
   // A line number past the last gives Size() as start and an empty line.
-  std::size_t LineCount() const { return lines_.size() - (lineGapEnd_ - lineGapStart_); }
+  std::size_t LineCount() const { return patches_.empty() ? BaseLineCount() : overlayLines_; }
   Pos LineStart(std::size_t line) const;
   std::size_t LineLength(std::size_t line) const;  // without its CR LF
   std::size_t LineOf(Pos pos) const;               // the line holding pos (the last line for Size())
@@ -124,6 +128,11 @@ class TextStore {
   std::size_t UndoLimit() const { return undoLimit_; }
   std::size_t UndoBytes() const { return undoBytes_; }
 
+  // How far from the gap an edit may lie and still move it, in bytes; farther ones go to the
+  // overlay. Moving the gap costs a memmove of that distance and the line starts it passes.
+  static constexpr std::size_t DefaultFarEdit = std::size_t{4} << 20;
+  void SetFarEdit(std::size_t bytes) { farEdit_ = bytes; }
+
  private:
   // One edit: at pos, `removed` gave way to `inserted`.
   // What a step inserted is in the text while the step can be undone; only an undone step holds
@@ -143,6 +152,15 @@ class TextStore {
   bool JoinTyping(Pos from, Pos to, std::string_view bytes);
   // Replaces the removeLength bytes at pos by inserted; the removed bytes go to removed if given.
   void Apply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed);
+  void BaseApply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed);
+  void OverlayApply(Pos pos, std::size_t removeLength, std::string_view inserted, std::string* removed);
+
+  // The gap buffer alone, without the overlay: its own positions and lines.
+  std::size_t BaseSize() const { return End() - (gapEnd_ - gapStart_); }
+  std::size_t BaseLineCount() const { return lines_.size() - (lineGapEnd_ - lineGapStart_); }
+  std::size_t BaseLineOf(Pos pos) const;
+  std::string_view BaseLine(std::size_t line, std::string& scratch) const;
+  void BaseAppend(std::string& out, Pos pos, std::size_t length) const;
 
   // Places in the byte sequence (buffer_ then extension_), not in the text.
   std::size_t Seam() const { return buffer_.size(); }
@@ -158,11 +176,39 @@ class TextStore {
   void MoveLineGap(Pos pos);
   void ReserveLineGap(std::size_t count);
   Pos StartOf(std::size_t line) const {
-    return line < lineGapStart_ ? lines_[line] : Size() - lines_[line + (lineGapEnd_ - lineGapStart_)];
+    return line < lineGapStart_ ? lines_[line] : BaseSize() - lines_[line + (lineGapEnd_ - lineGapStart_)];
   }
+  std::size_t BaseLengthOf(std::size_t line) const;
+  // The longest of the base lines [from, to), each ending in CR LF.
+  std::size_t BaseLongest(std::size_t from, std::size_t to) const;
   std::size_t LengthOf(std::size_t line) const;
   std::size_t CountLongest() const;
   void ResetLines();
+
+  // The overlay: runs of whole base lines, [from, to) in base positions, replaced by the lines in
+  // bytes; sorted, apart from each other or touching. The text is then made of segments, each
+  // whole lines of the base or of a patch (every segment but the last ends in CR LF), so that a
+  // line never spans two.
+  struct Patch {
+    Pos from = 0, to = 0;
+    std::string bytes;
+    std::vector<std::size_t> breaks;  // offsets just past each CR LF in bytes
+  };
+  struct Segment {
+    Pos pos = 0;             // in the text
+    std::size_t line = 0;    // the line starting at pos
+    std::size_t size = 0;    // never 0
+    std::size_t breaks = 0;  // CR LFs inside
+    std::size_t patch = 0;   // base: the patches before it; else the patch it shows
+    bool base = false;
+    Pos baseFrom = 0;          // base: where it starts in the base
+    std::size_t baseLine = 0;  // base: the base line at baseFrom
+  };
+  void BuildSegments(std::vector<Segment>& out, const std::vector<Patch>& patches) const;
+  std::size_t SegmentAt(Pos pos) const;
+  std::size_t SegmentOfLine(std::size_t line) const;
+  // Applies the overlay to the buffer and drops it: the text stays as it is.
+  void Flatten();
 
   // The bytes are buffer_ followed by extension_, one sequence split in memory at Seam(); the
   // text is that sequence without [gapStart_, gapEnd_). A buffer taken over without spare room
@@ -176,13 +222,40 @@ class TextStore {
   // Line starts with a gap at [lineGapStart_, lineGapEnd_): before it absolute, after it counted
   // back from the end of the text, so that an edit at the gap changes no entry, and moving the gap
   // converts only the entries it passes.
-  std::vector<std::size_t> lines_;
+  // Grown without zero-filling, as every entry added is written.
+  template <typename T>
+  struct Unfilled : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <typename U>
+    Unfilled(const Unfilled<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Starts = std::vector<std::size_t, Unfilled<std::size_t>>;
+  Starts lines_;
   std::size_t lineGapStart_ = 0;
   std::size_t lineGapEnd_ = 0;
   // The longest line's length; when stale, an edit may have shortened it and it is counted anew
   // when asked.
   mutable std::size_t longest_ = 0;
   mutable bool longestStale_ = false;
+
+  // Empty while the buffer holds the text as it is.
+  std::vector<Patch> patches_;
+  std::vector<Segment> segments_;
+  std::size_t overlaySize_ = 0;
+  std::size_t overlayLines_ = 0;
+  std::size_t farEdit_ = DefaultFarEdit;
 
   std::vector<Step> undo_;
   std::vector<Step> redo_;
