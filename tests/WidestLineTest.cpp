@@ -73,6 +73,29 @@ TEST(WidestLineTest, MeasuresTheWidestLineNotTheLongest) {
   EXPECT_FALSE(w.Pending());
 }
 
+// Lines with bytes from 0x80 on go by the measure (UTF-8 characters of several bytes), the others
+// by their bytes as before.
+TEST(WidestLineTest, ALineMeasureTakesTheLinesBeyondAscii) {
+  struct Characters : WidestLine::LineMeasure {
+    WidestLine::Width LineWidth(std::string_view line) const override {
+      return 20 * 64 * static_cast<WidestLine::Width>(std::count_if(line.begin(), line.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+             }));
+    }
+  } characters;
+  WidestLine w = Font();
+  w.SetLineMeasure(&characters);
+  EXPECT_EQ(Px(w.LineWidth("iii")), 9);
+  EXPECT_EQ(Px(w.LineWidth("\xE4\xB8\xAD\xE6\x96\x87")), 40);
+  TextStore store;
+  store.SetText("WWWW\r\n\xE4\xB8\xAD\xE6\x96\x87i");  // 48 px against three characters, 60
+  w.Measure(store);
+  EXPECT_EQ(Px(w.Widest()), 60);
+  w.SetLineMeasure(nullptr);
+  w.Measure(store);
+  EXPECT_EQ(Px(w.Widest()), 48);  // the bytes make 45 px
+}
+
 TEST(WidestLineTest, ABigTextIsMeasuredInSlices) {
   std::string text;
   for (int i = 0; i < 40000; ++i) text += std::string(60, 'x') + "\r\n";

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "ui/TextAreaAccessible.h"
 #include "ui/TextAreaMime.h"
 #include "ui/TextBridge.h"
+#include "ui/Utf8Rules.h"
 
 namespace zeilomat::ui {
 
@@ -89,7 +91,12 @@ void TextArea::BuildFontTables() {
   }
   double tab = 8 * advance_[' '];
   if (tab <= 0) tab = 8 * std::max(1.0, metrics.averageCharWidth());
-  widest_.SetMetrics(advances64, static_cast<std::int32_t>(std::lround(tab * 64)));
+  const auto tab64 = static_cast<std::int32_t>(std::lround(tab * 64));
+  boxWidth_ = std::lround(boxWidth * 64) / 64.0;
+  shaper_.SetFont(f, boxWidth_, tab64 / 64.0);
+  utf8Widths_.SetFont(f, std::lround(boxWidth * 64), tab64);
+  widest_.SetMetrics(advances64, tab64);
+  widest_.SetLineMeasure(utf8_ ? &utf8Widths_ : nullptr);
   widest_.Measure(core_.Store());
 }
 
@@ -105,11 +112,22 @@ void TextArea::changeEvent(QEvent* event) {
 
 QString TextArea::toPlainText() const {
   const auto [a, b] = store().Runs();
+  if (utf8_) return FromUtf8Text(b.empty() ? a : std::string_view(store().Text()));
   if (b.empty()) return FromEngineText(a);
   return FromEngineText(store().Text());
 }
 
-void TextArea::setPlainText(const QString& text) { setEngineText(ToEngineText(text)); }
+void TextArea::setPlainText(const QString& text) { setEngineText(BytesOf(text)); }
+
+std::string TextArea::BytesOf(QStringView text) const { return utf8_ ? ToUtf8AreaText(text) : ToEngineText(text); }
+
+std::string TextArea::bytesOfPasted(QStringView text) const {
+  return utf8_ ? ToUtf8PastedText(text) : ToPastedText(text);
+}
+
+QString TextArea::charactersOf(std::string_view bytes) const {
+  return utf8_ ? FromUtf8Bytes(bytes) : FromEngineBytes(bytes);
+}
 
 std::string TextArea::engineText() const { return store().Text(); }
 
@@ -128,7 +146,57 @@ void TextArea::setEngineText(std::string bytes) {
 
 void TextArea::clear() { setEngineText({}); }
 
-QString TextArea::selectedText() const { return FromEngineText(selectedBytes()); }
+QString TextArea::selectedText() const {
+  return utf8_ ? FromUtf8Text(selectedBytes()) : FromEngineText(selectedBytes());
+}
+
+// ---- Offsets for screen readers and input methods -----------------------------------------------
+
+void TextArea::CountUtf16Lines(std::size_t line) const {
+  const TextStore& s = store();
+  if (utf16Starts_.empty()) utf16Starts_.push_back(0);
+  std::string scratch;
+  while (utf16Starts_.size() <= line) {
+    const std::size_t prev = utf16Starts_.size() - 1;
+    utf16Starts_.push_back(utf16Starts_.back() + Utf16Length(s.Line(prev, scratch)) + 2);
+  }
+}
+
+int TextArea::accessibleOffset(Pos pos) const {
+  const TextStore& s = store();
+  pos = std::min(pos, s.Size());
+  if (!utf8_) return static_cast<int>(std::min<Pos>(pos, INT_MAX));
+  const std::size_t line = s.LineOf(pos);
+  CountUtf16Lines(line);
+  std::string scratch;
+  const std::string_view text = s.Line(line, scratch);
+  const std::size_t column = std::min(pos - s.LineStart(line), text.size());
+  // Inside the break: its CR counts.
+  const std::uint64_t offset =
+      utf16Starts_[line] + Utf16Length(text.substr(0, column)) + (pos - s.LineStart(line) - column);
+  return static_cast<int>(std::min<std::uint64_t>(offset, INT_MAX));
+}
+
+TextArea::Pos TextArea::positionOfAccessibleOffset(int offset) const {
+  const TextStore& s = store();
+  const auto target = static_cast<std::uint64_t>(std::max(0, offset));
+  if (!utf8_) return std::min<Pos>(target, s.Size());
+  CountUtf16Lines(s.LineCount() - 1);
+  const auto it =
+      std::upper_bound(utf16Starts_.begin(), utf16Starts_.begin() + static_cast<std::ptrdiff_t>(s.LineCount()), target);
+  const auto line = static_cast<std::size_t>(it - utf16Starts_.begin() - 1);
+  std::string scratch;
+  const std::string_view text = s.Line(line, scratch);
+  std::uint64_t at = utf16Starts_[line];
+  std::size_t column = 0;
+  while (column < text.size() && at < target) {
+    const Utf8Step step = NextUtf8(text.data() + column, text.data() + text.size());
+    at += step.code >= 0x10000 ? 2 : 1;
+    column += step.length;
+  }
+  if (column == text.size() && at < target) column += std::min<std::uint64_t>(target - at, 2);
+  return std::min(s.LineStart(line) + column, s.Size());
+}
 
 void TextArea::setSelection(Pos anchor, Pos caret) {
   Do([&] { core_.SetSelection(anchor, caret); });
@@ -151,6 +219,10 @@ void TextArea::Notify(Pos oldCaret, Pos oldAnchor) {
   const std::vector<TextChange> changes = core_.TakeChanges();
   const TextStore& s = store();
   if (!changes.empty()) {
+    // Bytes before the first change kept their place, and so the offsets of lines up to its own.
+    Pos first = changes.front().pos;
+    for (const TextChange& change : changes) first = std::min(first, change.pos);
+    utf16Starts_.resize(std::min(utf16Starts_.size(), s.LineOf(std::min(first, s.Size())) + 1));
     const TextChange& c = changes.front();
     if (changes.size() == 1 && c.pos == 0 && c.inserted == s.Size())
       widest_.Measure(s);  // a new text
@@ -204,7 +276,7 @@ void TextArea::paste() { PasteFrom(QGuiApplication::clipboard()->mimeData()); }
 
 void TextArea::PasteFrom(const QMimeData* mime) {
   if (!HasPlainText(mime)) return;
-  pasteBytes(BytesOf(mime));
+  pasteBytes(zeilomat::ui::BytesOf(mime));
 }
 
 void TextArea::pasteBytes(std::string bytes) {
@@ -233,11 +305,17 @@ void TextArea::PublishPrimarySelection() {
 
 // ---- Layout ---------------------------------------------------------------------------------------
 
-double TextArea::XOfColumn(std::string_view line, std::size_t column) const {
+bool TextArea::Shaped(std::string_view line) const {
+  return utf8_ && std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+double TextArea::XOfColumn(std::string_view line, std::size_t column, std::size_t cut) const {
+  if (Shaped(line)) return shaper_.Shape(line, cut)->XOf(column);
   return static_cast<double>(widest_.XOf(line, column)) / 64.0;
 }
 
 std::size_t TextArea::ColumnAtX(std::string_view line, double x) const {
+  if (Shaped(line)) return shaper_.Shape(line)->ColumnAt(x, line.size());
   const auto target = static_cast<WidestLine::Width>(std::llround(x * 64));
   WidestLine::Width at = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -256,9 +334,11 @@ double TextArea::XOfPos(Pos pos) const {
   std::string scratch;
   const TextStore& s = store();
   const std::size_t line = s.LineOf(pos);
-  double x = XOfColumn(s.Line(line, scratch), pos - s.LineStart(line));
+  const bool preeditLine = !preedit_.isEmpty() && line == s.LineOf(core_.Caret());
+  const std::size_t cut = preeditLine ? core_.Caret() - s.LineStart(line) : LineShaper::NoCut;
+  double x = XOfColumn(s.Line(line, scratch), pos - s.LineStart(line), cut);
   // The text after the caret makes room for what an input method is composing.
-  if (!preedit_.isEmpty() && pos > core_.Caret() && line == s.LineOf(core_.Caret())) x += PreeditWidth();
+  if (preeditLine && pos > core_.Caret()) x += PreeditWidth();
   return x;
 }
 
@@ -278,7 +358,9 @@ TextArea::Pos TextArea::positionAt(QPoint p) const {
   std::string scratch;
   const auto l = static_cast<std::size_t>(line);
   const double x = p.x() - Margin + horizontalScrollBar()->value();
-  return s.LineStart(l) + ColumnAtX(s.Line(l, scratch), x);
+  const Pos pos = s.LineStart(l) + ColumnAtX(s.Line(l, scratch), x);
+  // The layout's clusters are Qt's; the caret's are the core's.
+  return utf8_ ? core_.Snap(pos) : pos;
 }
 
 QRect TextArea::characterRect(Pos pos) const {
@@ -381,16 +463,52 @@ void TextArea::paintEvent(QPaintEvent*) {
     // The columns from here on are drawn right of an input method's preedit.
     const std::size_t pushFrom = line == caretLine && preeditWidth > 0 ? caret - start : text.size() + 1;
     const auto shift = [&](std::size_t column) { return column >= pushFrom ? preeditWidth : 0.0; };
+    const std::size_t cut = pushFrom <= text.size() ? pushFrom : LineShaper::NoCut;
     // The selection, with the width of a blank for a selected line break.
     if (selFrom < selTo) {
       const Pos lineEnd = start + text.size();
       if (selTo > start && selFrom <= lineEnd) {
         const std::size_t a = selFrom > start ? selFrom - start : 0;
         const std::size_t b = std::min<std::size_t>(selTo - start, text.size());
-        double x0 = XOfColumn(text, a) + shift(a), x1 = XOfColumn(text, b) + shift(b);
+        double x0 = XOfColumn(text, a, cut) + shift(a), x1 = XOfColumn(text, b, cut) + shift(b);
         if (selTo > lineEnd && line + 1 < s.LineCount()) x1 += advance_[' '];
         painter.fillRect(QRectF(Margin + x0 - hScroll, top, x1 - x0, lineHeight_), highlight);
       }
+    }
+    const auto drawBox = [&](QRectF box, unsigned code, bool selected) {
+      painter.setPen(selected ? highlightedText : textColor);
+      painter.drawRect(box);
+      painter.setFont(small);
+      painter.drawText(box, Qt::AlignCenter, QStringLiteral("%1").arg(code, 2, 16, QChar('0')).toUpper());
+    };
+    if (Shaped(text)) {
+      // Pieces in sight only, each laid out on its own; the selected part of a run in its colour.
+      const std::shared_ptr<const LineShaper::Line> shaped = shaper_.Shape(text, cut);
+      for (const LineShaper::Piece& piece : shaped->pieces) {
+        const double left = Margin + piece.x + shift(piece.from) - hScroll;
+        if (left + piece.width < 0) continue;
+        if (left > width) break;
+        const Pos from = start + piece.from, to = start + piece.to;
+        if (piece.kind == LineShaper::Piece::Kind::Box) {
+          drawBox(QRectF(left + 1, top + 2, piece.width - 2, lineHeight_ - 4), piece.code,
+                  from >= selFrom && from < selTo);
+        } else if (piece.kind == LineShaper::Piece::Kind::Text) {
+          const LineShaper::Run& run = *piece.run;
+          QList<QTextLayout::FormatRange> selected;
+          if (selFrom < to && selTo > from) {
+            const int u0 = run.u16OfByte[std::max(selFrom, from) - from];
+            const int u1 = run.u16OfByte[std::min(selTo, to) - from];
+            QTextLayout::FormatRange range;
+            range.start = u0;
+            range.length = u1 - u0;
+            range.format.setForeground(highlightedText);
+            selected.push_back(range);
+          }
+          painter.setPen(textColor);
+          run.layout.draw(&painter, QPointF(left, baseline - run.ascent), selected);
+        }
+      }
+      continue;
     }
     // Glyphs of the part in sight only: a long line is walked, not drawn.
     WidestLine::Width x = 0;
@@ -413,11 +531,7 @@ void TextArea::paintEvent(QPaintEvent*) {
         const bool selected = start + k >= selFrom && start + k < selTo;
         if (selected == (pass == 1)) {
           if (placeholder_[byte]) {
-            const QRectF box(left + 1, top + 2, static_cast<double>(w) / 64.0 - 2, lineHeight_ - 4);
-            painter.setPen(selected ? highlightedText : textColor);
-            painter.drawRect(box);
-            painter.setFont(small);
-            painter.drawText(box, Qt::AlignCenter, QStringLiteral("%1").arg(byte, 2, 16, QChar('0')).toUpper());
+            drawBox(QRectF(left + 1, top + 2, static_cast<double>(w) / 64.0 - 2, lineHeight_ - 4), byte, selected);
           } else if (byte != '\t' && byte != ' ') {
             glyphs.push_back(glyph_[byte]);
             positions.push_back(QPointF(left, baseline));
@@ -503,6 +617,12 @@ void TextArea::setEncoding(const QString& name) {
                     name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
   if (utf8 == utf8_) return;
   utf8_ = utf8;
+  utf16Starts_.clear();
+  widest_.SetLineMeasure(utf8_ ? &utf8Widths_ : nullptr);
+  widest_.Measure(store());
+  UpdateScrollBars();
+  // The same bytes, other characters: the caret goes back to a boundary of them.
+  Do([&] { core_.SetCharacterRules(utf8_ ? &Utf8CharacterRules() : nullptr); });
   viewport()->update();
   emit encodingChanged();
 }
@@ -662,7 +782,7 @@ void TextArea::keyPressEvent(QKeyEvent* e) {
   }
   const QString text = e->text();
   if (!(ctrl && !alt) && IsTypedText(text)) {
-    const std::string bytes = ToEngineText(text);
+    const std::string bytes = BytesOf(text);
     return Do([&] { core_.Type(bytes); });
   }
   e->ignore();
@@ -678,7 +798,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent* e) {
   for (const QInputMethodEvent::Attribute& a : e->attributes())
     if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = std::clamp(a.start, 0, static_cast<int>(preedit_.size()));
   if (!commit.isEmpty()) {
-    const std::string bytes = ToEngineText(commit);
+    const std::string bytes = BytesOf(commit);
     Do([&] { core_.Type(bytes); });
   }
   EnsureCaretVisible();
@@ -698,16 +818,20 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
       return font();
     case Qt::ImCursorPosition:
-      return static_cast<int>(std::min<Pos>(caret - s.LineStart(s.LineOf(caret)), INT_MAX));
     case Qt::ImAnchorPosition: {
+      // In UTF-16 units of the caret's line, the surrounding text.
       const std::size_t line = s.LineOf(caret);
       const Pos start = s.LineStart(line);
-      return static_cast<int>(
-          std::min<Pos>(std::clamp(core_.Anchor(), start, start + s.LineLength(line)) - start, INT_MAX));
+      const Pos at =
+          query == Qt::ImCursorPosition ? caret : std::clamp(core_.Anchor(), start, start + s.LineLength(line));
+      if (!utf8_) return static_cast<int>(std::min<Pos>(at - start, INT_MAX));
+      std::string scratch;
+      return static_cast<int>(std::min<std::size_t>(Utf16Length(s.Line(line, scratch).substr(0, at - start)), INT_MAX));
     }
     case Qt::ImSurroundingText: {
       std::string scratch;
-      return FromEngineText(s.Line(s.LineOf(caret), scratch));
+      const std::string_view text = s.Line(s.LineOf(caret), scratch);
+      return utf8_ ? FromUtf8Bytes(text) : FromEngineText(text);
     }
     case Qt::ImCurrentSelection:
       return hasSelection() && core_.SelectionEnd() - core_.SelectionStart() < 4096 ? selectedText() : QString();

@@ -17,10 +17,12 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/TextAreaShape.h"
 #include "ui/store/EditCore.h"
 #include "ui/store/WidestLine.h"
 
@@ -53,8 +55,10 @@ class TextArea : public QAbstractScrollArea {
   // area's line index instead of a scan of the bytes. Valid until the next change.
   std::vector<std::string_view> engineLines();
 
-  // How the bytes form characters: "windows-1252" (one byte a character, the default) or "UTF-8".
-  // Changing it reinterprets the same bytes; nothing is converted, so it is safe both ways.
+  // How the bytes form characters: "windows-1252" (one byte a character, the default) or "UTF-8"
+  // (grapheme clusters; an ill-formed byte is kept and drawn as a box). Changing it reinterprets
+  // the same bytes; nothing is converted, so it is safe both ways. Typed, pasted and dropped text
+  // comes in in the area's encoding.
   QString encoding() const;
   void setEncoding(const QString& name);
   bool isUtf8() const { return utf8_; }
@@ -85,6 +89,15 @@ class TextArea : public QAbstractScrollArea {
   Pos positionAt(QPoint viewportPoint) const;
   // The text's widest line in pixels, the horizontal scroll range's base.
   double widestLineWidth() const;
+
+  // Offsets as a screen reader and an input method count them: UTF-16 units from the text's start,
+  // a break two. In code page text they are the byte offsets themselves.
+  int accessibleOffset(Pos pos) const;
+  Pos positionOfAccessibleOffset(int offset) const;
+  // Bytes of the area's text as characters (each ill-formed subpart U+FFFD), CR LF kept.
+  QString charactersOf(std::string_view bytes) const;
+  // Text from elsewhere as bytes of the area's encoding, up to its first NUL.
+  std::string bytesOfPasted(QStringView text) const;
 
   // What a paste would insert, in characters, without making the characters of a text that this
   // program copied.
@@ -146,8 +159,10 @@ class TextArea : public QAbstractScrollArea {
     const TextArea& area_;
   };
 
-  // Layout of a line in pixels from the text's left edge.
-  double XOfColumn(std::string_view line, std::size_t column) const;
+  // Layout of a line in pixels from the text's left edge; a UTF-8 line with other bytes than
+  // ASCII goes through the shaper, with a piece starting at `cut`.
+  bool Shaped(std::string_view line) const;
+  double XOfColumn(std::string_view line, std::size_t column, std::size_t cut = LineShaper::NoCut) const;
   std::size_t ColumnAtX(std::string_view line, double x) const;
   // x of pos in its line, with an input method's preedit pushing the text after the caret right.
   double XOfPos(Pos pos) const;
@@ -157,6 +172,9 @@ class TextArea : public QAbstractScrollArea {
   int TopOf(std::size_t line) const;  // a line's top in viewport pixels
 
   void BuildFontTables();
+  std::string BytesOf(QStringView text) const;  // typed text in the area's encoding
+  // The UTF-16 offsets of the lines' starts, up to `line`.
+  void CountUtf16Lines(std::size_t line) const;
   void UpdateScrollBars();
   void EnsureCaretVisible();
   void RestartBlink();
@@ -189,6 +207,11 @@ class TextArea : public QAbstractScrollArea {
   std::array<quint32, 256> glyph_{};
   std::array<double, 256> advance_{};
   std::array<bool, 256> placeholder_{};  // drawn as a box with the byte's code
+  double boxWidth_ = 10;
+  LineShaper shaper_;
+  Utf8Widths utf8Widths_;
+  // UTF-16 offsets of line starts, counted when a screen reader asks, kept up to the first edit.
+  mutable std::vector<std::uint64_t> utf16Starts_;
   int lineHeight_ = 1;
   int ascent_ = 1;
   WidestLine widest_;

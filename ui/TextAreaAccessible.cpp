@@ -19,11 +19,9 @@ namespace {
 
 using Pos = TextStore::Pos;
 
-// Offsets are ints; a text beyond INT_MAX bytes is reachable up to there.
-int Offset(Pos pos) { return static_cast<int>(std::min<Pos>(pos, INT_MAX)); }
-
-// Offsets are bytes of the store, line breaks included as CR LF, so that nothing in proportion
-// to the text is computed unless a screen reader asks for it.
+// Offsets are UTF-16 units, line breaks included as CR LF: in code page text the bytes of the
+// store, so that nothing in proportion to the text is computed unless a screen reader asks for it;
+// in UTF-8 text counted through the area's table of line starts.
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -32,9 +30,10 @@ class TextAreaAccessible : public QAccessibleWidget,
 
   TextArea* Area() const { return static_cast<TextArea*>(widget()); }
   const TextStore& Store() const { return Area()->store(); }
-  // A client's offset as a place in the text: clamped into it (a place inside a CR LF is left to
-  // the core, which snaps it).
-  Pos At(int offset) const { return std::min<Pos>(static_cast<Pos>(std::max(0, offset)), Store().Size()); }
+  // A client's offset as a place in the text: clamped into it (a place inside a CR LF or a
+  // character is left to the core, which snaps it).
+  Pos At(int offset) const { return Area()->positionOfAccessibleOffset(offset); }
+  int Offset(Pos pos) const { return Area()->accessibleOffset(pos); }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -74,7 +73,7 @@ class TextAreaAccessible : public QAccessibleWidget,
 
   QString text(int startOffset, int endOffset) const override {
     const Pos from = At(startOffset), to = std::max(from, At(endOffset));
-    return FromEngineBytes(Store().Mid(from, to - from));
+    return Area()->charactersOf(Store().Mid(from, to - from));
   }
 
   // The unit of `type` holding the character at offset. Every character belongs to one unit of
@@ -132,7 +131,7 @@ class TextAreaAccessible : public QAccessibleWidget,
                           int* endOffset) const override {
     Pos from = 0, to = 0;
     UnitAt(offset, type, from, to);
-    const Pos end = static_cast<Pos>(characterCount());
+    const Pos end = Store().Size();
     if (to >= end) return Unit(end, end, startOffset, endOffset);
     UnitAt(Offset(to), type, from, to);
     return Unit(from, to, startOffset, endOffset);
@@ -155,10 +154,12 @@ class TextAreaAccessible : public QAccessibleWidget,
   // ---- Editable text: each edit a user's, one undo step with every notice.
 
   void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
-  void insertText(int offset, const QString& text) override { Area()->insertBytes(At(offset), ToPastedText(text)); }
+  void insertText(int offset, const QString& text) override {
+    Area()->insertBytes(At(offset), Area()->bytesOfPasted(text));
+  }
   void replaceText(int startOffset, int endOffset, const QString& text) override {
     const Pos from = At(startOffset), to = At(endOffset);
-    Area()->replaceBytes(std::min(from, to), std::max(from, to), ToPastedText(text));
+    Area()->replaceBytes(std::min(from, to), std::max(from, to), Area()->bytesOfPasted(text));
   }
 };
 
@@ -206,12 +207,12 @@ QString InsertedText(TextArea* area, std::span<const TextChange> changes, std::s
   std::string bytes;
   AppendBefore(area->store(), changes.subspan(i + 1), changes[i].pos, std::min(changes[i].inserted, MaxEventText),
                bytes);
-  return FromEngineBytes(bytes);
+  return area->charactersOf(bytes);
 }
 
-QString RemovedText(const TextChange& change) {
+QString RemovedText(TextArea* area, const TextChange& change) {
   // Where the removed bytes were too many to keep, blanks of their length stand in for them.
-  if (change.removedText.size() == change.removed) return FromEngineBytes(change.removedText);
+  if (change.removedText.size() == change.removed) return area->charactersOf(change.removedText);
   return QString(static_cast<qsizetype>(std::min(change.removed, MaxEventText)), QLatin1Char(' '));
 }
 
@@ -226,16 +227,16 @@ void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes) 
   if (!QAccessible::isActive()) return;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const TextChange& change = changes[i];
-    const int at = Offset(change.pos);
+    const int at = area->accessibleOffset(change.pos);
     if (change.removed == 0 && change.inserted == 0) continue;
     if (change.removed == 0) {
       QAccessibleTextInsertEvent e(area, at, InsertedText(area, changes, i));
       QAccessible::updateAccessibility(&e);
     } else if (change.inserted == 0) {
-      QAccessibleTextRemoveEvent e(area, at, RemovedText(change));
+      QAccessibleTextRemoveEvent e(area, at, RemovedText(area, change));
       QAccessible::updateAccessibility(&e);
     } else {
-      QAccessibleTextUpdateEvent e(area, at, RemovedText(change), InsertedText(area, changes, i));
+      QAccessibleTextUpdateEvent e(area, at, RemovedText(area, change), InsertedText(area, changes, i));
       QAccessible::updateAccessibility(&e);
     }
   }
@@ -243,13 +244,13 @@ void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes) 
 
 void AccessibleCaretMoved(TextArea* area, Pos caret) {
   if (!QAccessible::isActive()) return;
-  QAccessibleTextCursorEvent e(area, Offset(caret));
+  QAccessibleTextCursorEvent e(area, area->accessibleOffset(caret));
   QAccessible::updateAccessibility(&e);
 }
 
 void AccessibleSelectionChanged(TextArea* area, Pos from, Pos to) {
   if (!QAccessible::isActive()) return;
-  QAccessibleTextSelectionEvent e(area, Offset(from), Offset(to));
+  QAccessibleTextSelectionEvent e(area, area->accessibleOffset(from), area->accessibleOffset(to));
   QAccessible::updateAccessibility(&e);
 }
 

@@ -14,11 +14,18 @@ const QString PlainTextFormat = QStringLiteral("text/plain");
 const QString Utf8TextFormat = QStringLiteral("text/plain;charset=utf-8");
 
 // What another program gets of our bytes: the characters, as a string or as UTF-8.
-QVariant PlainTextData(const QString& mimeType, QMetaType type, const std::string& bytes) {
+QVariant PlainTextData(const QString& mimeType, QMetaType type, const std::string& bytes, bool utf8) {
   if (mimeType != PlainTextFormat) return {};
   // The X11 clipboard asks for bytes: UTF-8 straight away, no UTF-16 copy of a large text first.
-  if (type.id() == QMetaType::QByteArray) return Utf8OfEngineBytes(bytes);
-  return FromEngineBytes(bytes);
+  if (type.id() == QMetaType::QByteArray) return utf8 ? WellFormedUtf8(bytes) : Utf8OfEngineBytes(bytes);
+  return utf8 ? FromUtf8Bytes(bytes) : FromEngineBytes(bytes);
+}
+
+// Our own bytes for an area of the given encoding.
+std::string OwnBytes(const ByteMimeData& own, bool utf8) {
+  const std::string_view bytes = BeforeNul(own.Bytes());
+  if (own.IsUtf8() == utf8) return std::string(bytes);
+  return utf8 ? Cp1252ToUtf8Bytes(bytes) : Utf8ToCp1252Bytes(bytes);
 }
 
 }  // namespace
@@ -26,23 +33,24 @@ QVariant PlainTextData(const QString& mimeType, QMetaType type, const std::strin
 QStringList ByteMimeData::formats() const { return {PlainTextFormat}; }
 bool ByteMimeData::hasFormat(const QString& mimeType) const { return mimeType == PlainTextFormat; }
 QVariant ByteMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
-  return PlainTextData(mimeType, type, bytes_);
+  return PlainTextData(mimeType, type, bytes_, utf8_);
 }
 
 QStringList SelectionMimeData::formats() const { return {PlainTextFormat}; }
 bool SelectionMimeData::hasFormat(const QString& mimeType) const { return mimeType == PlainTextFormat; }
 QVariant SelectionMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
   if (!area_) return {};
-  return PlainTextData(mimeType, type, area_->selectedBytes());
+  return PlainTextData(mimeType, type, area_->selectedBytes(), area_->isUtf8());
 }
 
 bool HasPlainText(const QMimeData* mime) {
   return mime && (mime->hasFormat(PlainTextFormat) || mime->hasFormat(Utf8TextFormat));
 }
 
-std::string BytesOf(const QMimeData* mime) {
-  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return std::string(BeforeNul(own->Bytes()));
-  return HasPlainText(mime) ? ToPastedText(mime->text()) : std::string();
+std::string BytesOf(const QMimeData* mime, bool utf8) {
+  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return OwnBytes(*own, utf8);
+  if (!HasPlainText(mime)) return {};
+  return utf8 ? ToUtf8PastedText(mime->text()) : ToPastedText(mime->text());
 }
 
 std::size_t TextLengthOf(const QMimeData* mime) {
@@ -53,11 +61,14 @@ std::size_t TextLengthOf(const QMimeData* mime) {
   return static_cast<std::size_t>(nul < 0 ? text.size() : nul);
 }
 
-std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capacity) {
+std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capacity, bool utf8) {
   if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) {
-    const std::string_view bytes = BeforeNul(own->Bytes());
+    // Converted, a code page byte becomes up to three UTF-8 bytes: refused before that when even
+    // the bytes are too many.
+    if (BeforeNul(own->Bytes()).size() > capacity) return std::nullopt;
+    std::string bytes = OwnBytes(*own, utf8);
     if (bytes.size() > capacity) return std::nullopt;
-    return std::string(bytes);
+    return bytes;
   }
   if (!HasPlainText(mime)) return std::string();
   // Each character becomes one byte or more, so a text of more characters than the capacity is
@@ -76,7 +87,7 @@ std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capaci
     if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0) text.truncate(nul);
     if (static_cast<std::size_t>(text.size()) / 2 > capacity) return std::nullopt;
   }
-  std::string bytes = ToEngineText(text);
+  std::string bytes = utf8 ? ToUtf8AreaText(text) : ToEngineText(text);
   if (bytes.size() > capacity) return std::nullopt;
   return bytes;
 }

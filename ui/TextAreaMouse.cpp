@@ -39,7 +39,7 @@ void TextArea::mousePressEvent(QMouseEvent* e) {
     if (clipboard->supportsSelection()) {
       const QMimeData* mime = clipboard->mimeData(QClipboard::Selection);
       if (HasPlainText(mime)) {
-        const std::string bytes = BytesOf(mime);
+        const std::string bytes = zeilomat::ui::BytesOf(mime);
         Do([&] { core_.InsertAt(pos, bytes); });
       }
     }
@@ -211,7 +211,7 @@ void TextArea::dropEvent(QDropEvent* e) {
     return;
   }
   e->acceptProposedAction();
-  const std::string bytes = BytesOf(mime);
+  const std::string bytes = zeilomat::ui::BytesOf(mime);
   Do([&] { core_.InsertAt(at, bytes, true); });
 }
 

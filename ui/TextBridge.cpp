@@ -10,7 +10,9 @@
 
 #include "engine/Cp1252.h"
 #include "engine/Parallel.h"
+#include "engine/TextEncoding.h"
 #include "engine/TextFormat.h"
+#include "engine/Utf8Chars.h"
 
 namespace zeilomat::ui {
 
@@ -121,6 +123,126 @@ QByteArray Utf8OfEngineBytes(std::string_view bytes) {
 }
 
 char16_t CharOfByte(unsigned char byte) { return Cp1252Char(byte); }
+
+Utf8Step NextUtf8(const char* p, const char* end) {
+  const Utf8Unit unit = NextUtf8Unit(p, end);
+  return {unit.length, unit.code, unit.valid};
+}
+
+std::size_t Utf16Length(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::size_t units = 0;
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      ++units;
+      continue;
+    }
+    const Utf8Unit unit = NextUtf8Unit(p, end);
+    p += unit.length;
+    units += unit.code >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+QString FromUtf8(std::string_view bytes, bool joinBreaks) {
+  std::u16string text;
+  Utf8ToUtf16(bytes, text);
+  if (joinBreaks) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+      text[out++] = text[i];
+    }
+    text.resize(out);
+  }
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::string ToUtf8AreaText(QStringView text) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()) + 8);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\r') {
+      if (i + 1 < n && text[i + 1] == u'\n') ++i;
+      out += "\r\n";
+    } else if (c == u'\n' || c == u'\u2029') {
+      out += "\r\n";
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      AppendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+      ++i;
+    } else {
+      AppendUtf8(out, QChar::isSurrogate(c) ? char32_t{0xFFFD} : char32_t{c});
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8PastedText(QStringView text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return ToUtf8AreaText(nul < 0 ? text : text.left(nul));
+}
+
+QString FromUtf8Text(std::string_view bytes) { return FromUtf8(bytes, true); }
+QString FromUtf8Bytes(std::string_view bytes) { return FromUtf8(bytes, false); }
+
+QByteArray WellFormedUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const Utf8Unit unit = NextUtf8Unit(p, end);
+    if (unit.valid)
+      out.append(p, unit.length);
+    else
+      out += "\xEF\xBF\xBD";
+    p += unit.length;
+  }
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+std::string Cp1252ToUtf8Bytes(std::string_view bytes) { return Cp1252ToUtf8(bytes); }
+
+std::string Utf8ToCp1252Bytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const Utf8Unit unit = NextUtf8Unit(p, end);
+    const int b = unit.valid && unit.code < 0x10000 ? Cp1252Byte(static_cast<char16_t>(unit.code)) : -1;
+    out += b < 0 ? '?' : static_cast<char>(b);
+    p += unit.length;
+  }
+  return out;
+}
 
 std::vector<std::string_view> ModelLines(const TextStore& store, std::string_view text) {
   std::size_t count = store.LineCount();

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// The one place where Qt text meets engine text (code page 1252 bytes).
+// The one place where Qt text meets engine text: code page 1252 bytes, or UTF-8 bytes in which an
+// ill-formed subpart is kept as it is and read as U+FFFD.
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,31 @@ QString FromEngineBytes(std::string_view bytes);
 // The same characters as UTF-8, made straight from the bytes: what another program reads of the
 // clipboard, without the characters in between.
 QByteArray Utf8OfEngineBytes(std::string_view bytes);
+
+// ---- UTF-8 text: the same rules for breaks and NULs; what UTF-16 cannot hold (a lone
+// surrogate) becomes U+FFFD.
+std::string ToUtf8AreaText(QStringView text);
+std::string ToUtf8PastedText(QStringView text);
+// CR LF becomes one line break (FromUtf8Text) or stays (FromUtf8Bytes); each ill-formed subpart
+// is U+FFFD.
+QString FromUtf8Text(std::string_view bytes);
+QString FromUtf8Bytes(std::string_view bytes);
+// Well-formed UTF-8 for another program: the bytes, each ill-formed subpart as U+FFFD.
+QByteArray WellFormedUtf8(std::string_view bytes);
+// Between the encodings: code page to UTF-8 loses nothing; UTF-8 to the code page gives '?' for
+// each character the code page lacks and for each ill-formed subpart.
+std::string Cp1252ToUtf8Bytes(std::string_view bytes);
+std::string Utf8ToCp1252Bytes(std::string_view bytes);
+
+// One step through UTF-8: a well-formed sequence, or the maximal ill-formed subpart there.
+struct Utf8Step {
+  std::size_t length;
+  char32_t code;  // U+FFFD for an ill-formed subpart
+  bool valid;
+};
+Utf8Step NextUtf8(const char* p, const char* end);
+// How many UTF-16 units FromUtf8Bytes makes of the bytes.
+std::size_t Utf16Length(std::string_view bytes);
 
 // The character a byte stands for in the areas' code page.
 char16_t CharOfByte(unsigned char byte);

@@ -22,7 +22,7 @@ namespace {
 
 using ChangeList = std::vector<zeilomat::TextChange>;
 
-QString Text(const TextArea* area) { return zeilomat::ui::FromEngineBytes(area->engineText()); }
+QString Text(const TextArea* area) { return area->charactersOf(area->engineText()); }
 
 // CR and LF shown, so that a failed comparison shows where the breaks are.
 QString Shown(QString s) {
@@ -182,6 +182,7 @@ class AccessibilityTest : public QObject {
   void characterBoxes();
   void textUnits_data();
   void textUnits();
+  void utf8Offsets();
 
  private:
   QTemporaryDir dir;
@@ -391,6 +392,39 @@ void AccessibilityTest::textUnits() {
                                                           : text->textAfterOffset(offset, type, &s, &e);
   QCOMPARE(std::make_pair(s, e), std::make_pair(start, end));
   QCOMPARE(unit, QStringLiteral("ab cd\r\nef").mid(start, end - start));
+}
+
+// In UTF-8 text a screen reader counts UTF-16 units: an emoji with its modifier is four, one
+// character, and an edit is told where it lies in those units.
+void AccessibilityTest::utf8Offsets() {
+  TextArea area;
+  area.setEncoding(QStringLiteral("UTF-8"));
+  area.setEngineText("a\xE4\xB8\xAD\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\r\n\xC3\xB6x");
+  const QString all = QString::fromUtf8("a\u4E2D\U0001F44D\U0001F3FD\r\n\u00F6x");
+  QAccessibleTextInterface* text = Accessible(&area)->textInterface();
+  QCOMPARE(text->characterCount(), 10);
+  QCOMPARE(text->text(0, 10), all);
+  int s = -1, e = -1;
+  QCOMPARE(text->textAtOffset(3, QAccessible::CharBoundary, &s, &e), all.mid(2, 4));
+  QCOMPARE(std::make_pair(s, e), std::make_pair(2, 6));
+  QCOMPARE(text->textAtOffset(4, QAccessible::CharBoundary, &s, &e), all.mid(2, 4));  // inside it
+  QCOMPARE(text->textAfterOffset(2, QAccessible::CharBoundary, &s, &e), QStringLiteral("\r\n"));
+  QCOMPARE(text->textAtOffset(9, QAccessible::LineBoundary, &s, &e), QString::fromUtf8("\u00F6x"));
+  QCOMPARE(std::make_pair(s, e), std::make_pair(8, 10));
+  text->setCursorPosition(6);
+  QCOMPARE(area.cursorPosition(), std::size_t{12});
+  QCOMPARE(text->cursorPosition(), 6);
+  text->setSelection(0, 8, 10);
+  QCOMPARE(area.selectedText(), QString::fromUtf8("\u00F6x"));
+  Listener listener{&area};
+  area.setSelection(12, 12);
+  QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\u00FC"));
+  QApplication::sendEvent(&area, &key);
+  QCOMPARE(listener.Changes(&area), QString::fromUtf8("insert 6 \"\u00FC\""));
+  QAccessibleEditableTextInterface* editable = Accessible(&area)->editableTextInterface();
+  editable->replaceText(1, 2, QString::fromUtf8("\u00E9"));
+  QCOMPARE(listener.Changes(&area), QString::fromUtf8("update 1 \"\u4E2D\" \"\u00E9\""));
+  QCOMPARE(area.engineText(), std::string("a\xC3\xA9\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xC3\xBC\r\n\xC3\xB6x"));
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -19,6 +19,7 @@
 #include "engine/TextFormat.h"
 #include "ui/TextArea.h"
 #include "ui/TextAreaMime.h"
+#include "ui/TextAreaShape.h"
 #include "ui/TextBridge.h"
 
 using zeilomat::ui::TextArea;
@@ -76,6 +77,15 @@ void Play(QWidget* w, const QString& script) {
 }
 
 std::string Bytes(const char* s, std::size_t n) { return std::string(s, n); }
+
+#define THUMB "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"  // thumbs up, medium skin tone: one character
+
+// A key press that types text, as a keyboard layout or a compose key sends it (one event, a
+// surrogate pair included).
+void TypeText(QWidget* w, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+}
 
 // Mouse events with the button state a real mouse reports (QTest's helpers do not hold a button
 // during a move).
@@ -719,6 +729,166 @@ class TextAreaTest : public QObject {
 
   // Another program reads the bytes as UTF-8 made without the characters in between: every byte of
   // the code page, alone and at each place in and around the runs of ASCII taken eight at a time.
+  // ---- UTF-8
+
+  void utf8TypingPastingAndInputMethods() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    for (const QChar c : QString::fromUtf8("G\u00FC\u20AC\u4E2D")) TypeText(s.area, c);
+    TypeText(s.area, QString::fromUtf8("\U0001F44D\U0001F3FD"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\u03A9"));
+    QApplication::sendEvent(s.area, &commit);
+    QCOMPARE(s.area->engineText(), std::string("G\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD" THUMB "\xCE\xA9"));
+    // The same keys in a code page area as ever: what it lacks becomes one '?'.
+    Shown cp;
+    for (const QChar c : QString::fromUtf8("G\u00FC\u20AC\u4E2D")) TypeText(cp.area, c);
+    TypeText(cp.area, QString::fromUtf8("\U0001F44D"));
+    QCOMPARE(cp.area->engineText(), std::string("G\xFC\x80??"));
+  }
+
+  void utf8CaretMovesByCharacter() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    s.area->setEngineText("a" THUMB
+                          "e\xCC\x81"
+                          "b");
+    Play(s.area, "Home Right");
+    QCOMPARE(s.area->cursorPosition(), std::size_t{1});
+    Play(s.area, "Right");  // the emoji and its modifier in one key press
+    QCOMPARE(s.area->cursorPosition(), std::size_t{9});
+    Play(s.area, "Right");
+    QCOMPARE(s.area->cursorPosition(), std::size_t{12});
+    Play(s.area, "S+Left S+Left");
+    QCOMPARE(s.area->selectedText(), QString::fromUtf8("\U0001F44D\U0001F3FDe\u0301"));
+    Play(s.area, "BS");
+    QCOMPARE(s.area->engineText(), std::string("ab"));
+  }
+
+  void utf8ClickHitsTheCharacter() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    s.area->setEngineText("x\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97y\r\n\xE4\xB8\xAD");
+    // Boxes in order, as wide as a glyph; a click left or right of a box's middle lands before or
+    // after its character.
+    const std::vector<std::size_t> starts{0, 1, 4, 7, 10};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const QRect box = s.area->characterRect(starts[i]);
+      QVERIFY2(box.width() > 2, qPrintable(QStringLiteral("box %1").arg(i)));
+      if (i > 0) QCOMPARE(box.left(), s.area->characterRect(starts[i - 1]).right() + 1);
+      const QPoint mid = box.center();
+      QTest::mouseClick(s.area->viewport(), Qt::LeftButton, {}, QPoint(box.left() + box.width() / 4, mid.y()));
+      QCOMPARE(s.area->cursorPosition(), starts[i]);
+      QTest::mouseClick(s.area->viewport(), Qt::LeftButton, {}, QPoint(box.right() - box.width() / 4, mid.y()));
+      QCOMPARE(s.area->cursorPosition(), i + 1 < starts.size() ? starts[i + 1] : std::size_t{11});
+    }
+    // The CJK character is wider than the x; the lines below start at the left edge.
+    QVERIFY(s.area->characterRect(1).width() > s.area->characterRect(0).width());
+    QCOMPARE(s.area->characterRect(13).left(), s.area->characterRect(0).left());
+    QCOMPARE(s.area->positionAt(s.area->characterRect(13).center()), std::size_t{13});
+  }
+
+  // Qt's layout has clusters of its own that differ from the core's in places (a prepended sign,
+  // a conjunct, Hangul jamo): a click lands on a boundary of the core's all the same.
+  void utf8ClickLandsOnTheCoresBoundaries() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    for (const char* line : {"x\xD8\x80"
+                             "1y",
+                             "a\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"
+                             "b",
+                             "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+                             "k"}) {
+      s.area->setEngineText(line);
+      for (int x = 0; x < 120; ++x) {
+        const std::size_t pos = s.area->positionAt(QPoint(x, 10));
+        QVERIFY2(s.area->core().Snap(pos) == pos,
+                 qPrintable(QStringLiteral("%1 at x %2").arg(QString::fromUtf8(line)).arg(x)));
+      }
+    }
+  }
+
+  void utf8InputMethodOffsets() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    s.area->setEngineText("ab\r\n\xE4\xB8\xAD" THUMB "x");
+    s.area->setSelection(7, 16);  // from after the CJK character to the end
+    auto* w = static_cast<QWidget*>(s.area);
+    QCOMPARE(w->inputMethodQuery(Qt::ImSurroundingText).toString(), QString::fromUtf8("\u4E2D\U0001F44D\U0001F3FDx"));
+    QCOMPARE(w->inputMethodQuery(Qt::ImCursorPosition).toInt(), 6);
+    QCOMPARE(w->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 1);
+    QCOMPARE(w->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString::fromUtf8("\U0001F44D\U0001F3FDx"));
+  }
+
+  // ASCII lines are drawn byte by byte in both encodings, and an ill-formed byte as the code
+  // page's box of the same byte.
+  void utf8PaintsAsciiAndBoxesAsTheCodePage() {
+    const auto picture = [](const char* encoding, const std::string& bytes) {
+      Shown s;
+      s.area->setEncoding(QString::fromLatin1(encoding));
+      s.area->setEngineText(bytes);
+      s.area->clearFocus();
+      return s.area->viewport()->grab().toImage();
+    };
+    QCOMPARE(picture("UTF-8", "plain ASCII\r\n\tand a tab"), picture("windows-1252", "plain ASCII\r\n\tand a tab"));
+    const QImage box = picture("UTF-8", std::string("\x81\x9D", 2));
+    QCOMPARE(box, picture("windows-1252", std::string("\x81\x9D", 2)));
+    QVERIFY(box != picture("UTF-8", std::string("\x81\x8D", 2)));
+    // An ill-formed subpart of two bytes is one character of two boxes.
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    s.area->setEngineText("\xE4\xB8x\x81");
+    QCOMPARE(s.area->core().NextBoundary(0), std::size_t{2});
+    QVERIFY(std::abs(s.area->characterRect(0).width() - 2 * s.area->characterRect(3).width()) <= 1);
+  }
+
+  void utf8LongLineIsLaidOutInPiecesAndScrolls() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    std::string line;
+    for (int i = 0; i < 3000; ++i)
+      line +=
+          "\xE4\xB8\xAD"
+          "a\xCC\x81 ";  // 7 bytes, three characters
+    s.area->setEngineText(line);
+    // Pieces laid out apart meet: the boxes of a character across a piece's end touch.
+    for (std::size_t pos = 0; pos + 7 < line.size(); pos += 7 * 97) {
+      const QRect a = s.area->characterRect(pos), b = s.area->characterRect(pos + 3);
+      QVERIFY2(b.left() == a.right() + 1,
+               qPrintable(QStringLiteral("at %1: %2 %3 %4").arg(pos).arg(a.left()).arg(a.width()).arg(b.left())));
+    }
+    Play(s.area, "End");
+    const QRect caret = CaretBox(s.area);
+    QVERIFY2(caret.left() >= 0 && caret.right() < s.area->viewport()->width(), "the end is in sight");
+    // The range reaches the line's end, measured without a layout of the whole line.
+    // (the margin of 4 and a pixel's rounding aside)
+    QVERIFY(s.area->widestLineWidth() + 5 >= caret.left() + s.area->horizontalScrollBar()->value());
+    QCOMPARE(s.area->horizontalScrollBar()->value(), s.area->horizontalScrollBar()->maximum());
+    QVERIFY(!s.area->grab().isNull());
+  }
+
+  // A long line is laid out in pieces, and an edit at its start lays out again only the pieces
+  // near it: the others are the layouts already made.
+  void longUtf8LineInPiecesKeptAcrossEdits() {
+    zeilomat::ui::LineShaper shaper;
+    shaper.SetFont(QApplication::font(), 12, 64);
+    std::string line;
+    for (int i = 0; i < 20000; ++i) line += QStringLiteral("w%1 \u00FC ").arg(i * 7919 % 1000).toStdString();
+    const auto before = shaper.Shape(line);
+    QVERIFY(before->pieces.size() > line.size() / (4 * zeilomat::ui::LineShaper::PieceBytes));
+    std::size_t longest = 0;
+    for (const auto& piece : before->pieces) longest = std::max(longest, piece.to - piece.from);
+    QVERIFY(longest <= 4 * zeilomat::ui::LineShaper::PieceBytes + 4);
+    const auto after = shaper.Shape("\xC3\xA4" + line);
+    std::size_t shared = 0;
+    for (const auto& a : after->pieces)
+      for (const auto& b : before->pieces)
+        if (a.run && a.run == b.run) ++shared;
+    QVERIFY2(shared + 3 >= before->pieces.size(),
+             qPrintable(QStringLiteral("%1 of %2").arg(shared).arg(before->pieces.size())));
+    QCOMPARE(after->pieces.back().x + after->pieces.back().width, after->width);
+  }
+
   void clipboardUtf8OfEveryByte() {
     std::string bytes;
     for (int b = 0; b < 256; ++b) {

@@ -17,7 +17,11 @@ void WidestLine::SetMetrics(const std::array<std::int32_t, 256>& advances, std::
     if (b != '\t') maxAdvance_ = std::max(maxAdvance_, advances_[b]);
 }
 
-WidestLine::Width WidestLine::LineWidth(std::string_view line) const { return XOf(line, line.size()); }
+WidestLine::Width WidestLine::LineWidth(std::string_view line) const {
+  if (measure_ && std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return measure_->LineWidth(line);
+  return XOf(line, line.size());
+}
 
 WidestLine::Width WidestLine::XOf(std::string_view line, std::size_t column) const {
   column = std::min(column, line.size());
@@ -48,7 +52,8 @@ void WidestLine::MeasureLines(const TextStore& store, std::size_t first, std::si
   std::string scratch;
   last = std::min(last, store.LineCount() - 1);
   for (std::size_t line = first; line <= last; ++line) {
-    // No byte is wider than maxAdvance_, so a line this short cannot win.
+    // No byte is wider than maxAdvance_, so a line this short cannot win. A character of several
+    // bytes is no wider than that many tab stops (eight blanks a byte) either.
     if (static_cast<Width>(store.LineLength(line)) * maxAdvance_ <= best_) continue;
     const Width width = LineWidth(store.Line(line, scratch));
     if (width > best_) {

@@ -26,8 +26,18 @@ class WidestLine {
   // Widths in 1/64 pixel, as font advances come.
   using Width = std::int64_t;
 
+  // Widths of lines whose characters may be several bytes (UTF-8): asked for every line with a
+  // byte from 0x80 on, the others go by their bytes' advances.
+  class LineMeasure {
+   public:
+    virtual ~LineMeasure() = default;
+    virtual Width LineWidth(std::string_view line) const = 0;
+  };
+
   // A tab advances to the next multiple of tabStop; advances[9] is not used.
   void SetMetrics(const std::array<std::int32_t, 256>& advances, std::int32_t tabStop);
+  // nullptr: every line by its bytes. The caller measures anew (Measure) after a change.
+  void SetLineMeasure(const LineMeasure* measure) { measure_ = measure; }
   Width LineWidth(std::string_view line) const;
   // x of the boundary `column` bytes into line.
   Width XOf(std::string_view line, std::size_t column) const;
@@ -55,6 +65,7 @@ class WidestLine {
   void MeasureChanged(const TextStore& store, const std::vector<TextChange>& changes);
   void StartRefine(Width held);
 
+  const LineMeasure* measure_ = nullptr;
   std::array<std::int32_t, 256> advances_{};
   std::int32_t tabStop_ = 8 * 64;
   std::int32_t maxAdvance_ = 1;  // of any byte, a tab's full stop included
