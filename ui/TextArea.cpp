@@ -3,6 +3,7 @@
 
 #include "ui/TextArea.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 #include "ui/TextAreaAccessible.h"
 #include "ui/TextAreaMime.h"
@@ -263,7 +265,7 @@ void TextArea::selectAll() {
 
 void TextArea::copy() {
   if (!hasSelection()) return;
-  QGuiApplication::clipboard()->setMimeData(new ByteMimeData(selectedBytes()));
+  QGuiApplication::clipboard()->setMimeData(new ByteMimeData(selectedBytes(), utf8_));
 }
 
 void TextArea::cut() {
@@ -276,7 +278,7 @@ void TextArea::paste() { PasteFrom(QGuiApplication::clipboard()->mimeData()); }
 
 void TextArea::PasteFrom(const QMimeData* mime) {
   if (!HasPlainText(mime)) return;
-  pasteBytes(zeilomat::ui::BytesOf(mime));
+  pasteBytes(zeilomat::ui::BytesOf(mime, utf8_));
 }
 
 void TextArea::pasteBytes(std::string bytes) {
@@ -648,6 +650,20 @@ QMenu* TextArea::createContextMenu() {
   menu->addSeparator();
   add(QStringLiteral("Alles markieren"), QKeySequence(Qt::CTRL | Qt::Key_A), !store().Empty(), "selectAll",
       &TextArea::selectAll);
+  menu->addSeparator();
+  QMenu* encodings = menu->addMenu(QStringLiteral("Kodierung"));
+  encodings->setObjectName(QStringLiteral("encoding"));
+  auto* group = new QActionGroup(encodings);
+  for (const auto& [text, name, value] :
+       {std::tuple{"UTF-8", "utf8", "UTF-8"}, std::tuple{"Windows-1252 (ANSI)", "cp1252", "windows-1252"}}) {
+    QAction* a = encodings->addAction(QString::fromUtf8(text));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setCheckable(true);
+    a->setChecked(encoding() == QLatin1String(value));
+    a->setActionGroup(group);
+    const QString chosen = QString::fromLatin1(value);
+    connect(a, &QAction::triggered, this, [this, chosen] { setEncoding(chosen); });
+  }
   return menu;
 }
 

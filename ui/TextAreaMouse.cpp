@@ -39,7 +39,7 @@ void TextArea::mousePressEvent(QMouseEvent* e) {
     if (clipboard->supportsSelection()) {
       const QMimeData* mime = clipboard->mimeData(QClipboard::Selection);
       if (HasPlainText(mime)) {
-        const std::string bytes = zeilomat::ui::BytesOf(mime);
+        const std::string bytes = zeilomat::ui::BytesOf(mime, utf8_);
         Do([&] { core_.InsertAt(pos, bytes); });
       }
     }
@@ -127,7 +127,7 @@ void TextArea::StartDrag() {
   press_ = Press::None;
   const Pos from = core_.SelectionStart(), to = core_.SelectionEnd();
   auto* drag = new QDrag(this);
-  drag->setMimeData(new ByteMimeData(selectedBytes()));
+  drag->setMimeData(new ByteMimeData(selectedBytes(), utf8_));
   const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   // Moved into another program: the text leaves this area. A move within the area is done by
   // the drop itself.
@@ -211,7 +211,7 @@ void TextArea::dropEvent(QDropEvent* e) {
     return;
   }
   e->acceptProposedAction();
-  const std::string bytes = zeilomat::ui::BytesOf(mime);
+  const std::string bytes = zeilomat::ui::BytesOf(mime, utf8_);
   Do([&] { core_.InsertAt(at, bytes, true); });
 }
 

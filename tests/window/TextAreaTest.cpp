@@ -87,6 +87,15 @@ void TypeText(QWidget* w, const QString& text) {
   QApplication::sendEvent(w, &press);
 }
 
+// The action of the context menu's "Kodierung" submenu with that object name.
+QAction* EncodingAction(QMenu* menu, const char* name) {
+  for (QAction* a : menu->actions())
+    if (a->menu() && a->text() == QStringLiteral("Kodierung"))
+      for (QAction* choice : a->menu()->actions())
+        if (choice->objectName() == QLatin1String(name)) return choice;
+  return nullptr;
+}
+
 // Mouse events with the button state a real mouse reports (QTest's helpers do not hold a button
 // during a move).
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
@@ -371,15 +380,15 @@ class TextAreaTest : public QObject {
       if (a->isEnabled()) enabled << a->text();
     }
     QCOMPARE(texts, (QStringList{"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
-                                 "Alles markieren"}));
-    QCOMPARE(enabled, QStringList{"Alles markieren"});
+                                 "Alles markieren", "Kodierung"}));
+    QCOMPARE(enabled, (QStringList{"Alles markieren", "Kodierung"}));
     s.area->selectAll();
     QGuiApplication::clipboard()->setText(QStringLiteral("z"));
     menu.reset(s.area->createContextMenu());
     enabled.clear();
     for (QAction* a : menu->actions())
       if (!a->isSeparator() && a->isEnabled()) enabled << a->text();
-    QCOMPARE(enabled, (QStringList{"Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles markieren"}));
+    QCOMPARE(enabled, (QStringList{"Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles markieren", "Kodierung"}));
     // The items do what they say.
     for (QAction* a : menu->actions())
       if (a->text() == QStringLiteral("Löschen")) a->trigger();
@@ -740,6 +749,11 @@ class TextAreaTest : public QObject {
     commit.setCommitString(QString::fromUtf8("\u03A9"));
     QApplication::sendEvent(s.area, &commit);
     QCOMPARE(s.area->engineText(), std::string("G\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD" THUMB "\xCE\xA9"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("x\ry\U0001F600"));
+    s.area->paste();
+    QCOMPARE(s.area->engineText(),
+             std::string("G\xC3\xBC\xE2\x82\xAC\xE4\xB8\xAD" THUMB "\xCE\xA9x\r\ny\xF0\x9F\x98\x80"));
+    QCOMPARE(s.area->toPlainText(), QString::fromUtf8("G\u00FC\u20AC\u4E2D\U0001F44D\U0001F3FD\u03A9x\ny\U0001F600"));
     // The same keys in a code page area as ever: what it lacks becomes one '?'.
     Shown cp;
     for (const QChar c : QString::fromUtf8("G\u00FC\u20AC\u4E2D")) TypeText(cp.area, c);
@@ -806,6 +820,74 @@ class TextAreaTest : public QObject {
                  qPrintable(QStringLiteral("%1 at x %2").arg(QString::fromUtf8(line)).arg(x)));
       }
     }
+  }
+
+  void utf8ClipboardGetsCharacters() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    s.area->setEngineText(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e\xFF\xE4\xB8\r\n\xE4\xB8\xAD");
+    s.area->selectAll();
+    s.area->copy();
+    // Each ill-formed subpart (FF, then E4 B8) is one U+FFFD for another program.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("Gr\u00FC\u00DFe\uFFFD\uFFFD\r\n\u4E2D"));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+             QByteArray("Gr\xC3\xBC\xC3\x9F"
+                        "e\xEF\xBF\xBD\xEF\xBF\xBD\r\n\xE4\xB8\xAD"));
+    // Our own paste keeps the bytes, the ill-formed ones too.
+    s.area->setSelection(0, 0);
+    s.area->paste();
+    QCOMPARE(s.area->engineText(), std::string("Gr\xC3\xBC\xC3\x9F"
+                                               "e\xFF\xE4\xB8\r\n\xE4\xB8\xAD"
+                                               "Gr\xC3\xBC\xC3\x9F"
+                                               "e\xFF\xE4\xB8\r\n\xE4\xB8\xAD"));
+  }
+
+  void pasteBetweenEncodings() {
+    Shown utf8, cp;
+    utf8.area->setEncoding(QStringLiteral("UTF-8"));
+    cp.area->setEngineText("K\xF6ln \x80");
+    cp.area->selectAll();
+    cp.area->copy();
+    utf8.area->paste();
+    QCOMPARE(utf8.area->engineText(), std::string("K\xC3\xB6ln \xE2\x82\xAC"));
+    utf8.area->setEngineText("\xE4\xB8\xAD\xC3\xB6\xFF" THUMB);
+    utf8.area->selectAll();
+    utf8.area->copy();
+    cp.area->selectAll();
+    cp.area->paste();
+    // The code page lacks the CJK character and the emoji (two of them); the FF is no character.
+    QCOMPARE(cp.area->engineText(), std::string("?\xF6???"));
+  }
+
+  void encodingByTheContextMenu() {
+    Shown s;
+    const std::string bytes =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e";
+    s.area->setEngineText(bytes);
+    s.area->setSelection(3, 3);  // between the bytes of the ü
+    QSignalSpy changed(s.area, &TextArea::encodingChanged);
+    std::unique_ptr<QMenu> menu(s.area->createContextMenu());
+    QAction* utf8 = EncodingAction(menu.get(), "utf8");
+    QAction* cp = EncodingAction(menu.get(), "cp1252");
+    QVERIFY(utf8 && cp);
+    QCOMPARE(utf8->text(), QStringLiteral("UTF-8"));
+    QCOMPARE(cp->text(), QStringLiteral("Windows-1252 (ANSI)"));
+    QVERIFY(cp->isChecked() && !utf8->isChecked());
+    utf8->trigger();
+    QCOMPARE(s.area->encoding(), QStringLiteral("UTF-8"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(s.area->engineText(), bytes);
+    QCOMPARE(s.area->toPlainText(), QString::fromUtf8("Gr\u00FC\u00DFe"));
+    QCOMPARE(s.area->cursorPosition(), std::size_t{2});  // back before the ü
+    menu.reset(s.area->createContextMenu());
+    QVERIFY(EncodingAction(menu.get(), "utf8")->isChecked());
+    EncodingAction(menu.get(), "cp1252")->trigger();
+    QCOMPARE(s.area->encoding(), QStringLiteral("windows-1252"));
+    QCOMPARE(s.area->engineText(), bytes);
+    QCOMPARE(s.area->toPlainText(), QString::fromUtf8("Gr\u00C3\u00BC\u00C3\u0178e"));
   }
 
   void utf8InputMethodOffsets() {
