@@ -26,6 +26,7 @@
 #include "engine/Parallel.h"
 #include "engine/SortOrder.h"
 #include "engine/TextFormat.h"
+#include "engine/Utf8Chars.h"
 
 namespace zeilomat::cli {
 
@@ -38,6 +39,36 @@ constexpr std::size_t SmallPieceBytes = std::size_t{32} << 10;
 constexpr std::size_t WorkerStackBytes = std::size_t{2} << 20;
 // The writer wakes for this much output of the slot it writes, or for the slot's end.
 constexpr std::size_t WakeBytes = std::size_t{256} << 10;
+
+// A UTF-8 line whose first MaxLineLength characters take more than this (thousands of combining
+// marks on a letter) ends here, whether it comes from a file or a pipe.
+constexpr std::size_t MaxUtf8LineBytes = (std::size_t{1} << 18) - 1;
+
+// The line cut to MaxUtf8LineBytes, not inside a character's bytes.
+std::string_view CapUtf8Line(std::string_view line) {
+  if (line.size() <= MaxUtf8LineBytes) return line;
+  std::size_t n = MaxUtf8LineBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80; ++back) --n;
+  return line.substr(0, n);
+}
+
+// How much of the start of a line (no break in it, more may follow) the line model can need:
+// MaxLineLength bytes of code page text, MaxLineLength characters of UTF-8 and one more, since
+// where a character ends is known only by what follows it.
+std::size_t KeptOfLine(std::string_view head, bool clusters) {
+  if (head.size() <= MaxLineLength) return head.size();
+  if (!clusters) return MaxLineLength;
+  return FirstChars(CapUtf8Line(head), MaxLineLength + 1).size();
+}
+
+// SplitLines for a text in `encoding`, with the same cap on long UTF-8 lines as the sources keep.
+std::vector<std::string_view> SplitLinesIn(std::string_view text, TextEncoding encoding) {
+  if (encoding != TextEncoding::Utf8) return SplitLines(text);
+  std::vector<std::string_view> lines = SplitLines(text, encoding);
+  for (std::string_view& line : lines)
+    if (line.size() > MaxUtf8LineBytes) line = FirstChars(CapUtf8Line(line), MaxLineLength);
+  return lines;
+}
 
 // The first CR, LF or NUL at or after `from`, or the end of bytes. Searched a window at a time, so
 // that a text without breaks costs no scan to its end per part.
@@ -69,11 +100,11 @@ std::size_t CutAfterBreak(std::string_view bytes, std::size_t from) {
   return bytes[at] == '\0' ? at + 1 : AfterBreak(bytes, at);
 }
 
-// Just past the last break that is complete in data[0, size), or 0. A CR at the very end is not
-// complete while more may come: an LF may follow it.
-std::size_t LastCompleteBreak(const char* data, std::size_t size) {
+// Just past the last break that is complete in data[0, size), or 0; data[0, from) is known to hold
+// none. A CR at the very end is not complete while more may come: an LF may follow it.
+std::size_t LastCompleteBreak(const char* data, std::size_t size, std::size_t from = 0) {
   std::size_t i = size;
-  while (i > 0) {
+  while (i > from) {
     --i;
     if (data[i] == '\n') return i + 1;
     if (data[i] == '\r' && i + 1 < size) return i + 1;
@@ -213,7 +244,7 @@ void RunPart(std::int32_t kind, const OperationParams& params, const LineBound& 
       converted = TextFromFileBytes(chunk);
       text = converted;
     }
-    const std::vector<std::string_view> lines = SplitLines(text);
+    const std::vector<std::string_view> lines = SplitLinesIn(text, params.Encoding);
     const std::span<const std::string_view> all(lines);
     // Mostly one call per chunk; only much output per line (a long insert) makes more.
     const bool oneCall = chunk.size() * bound.factor + lines.size() * bound.extra <= sizes.pieceBytes;
@@ -246,12 +277,13 @@ void RunPart(std::int32_t kind, const OperationParams& params, const LineBound& 
 // time so that their keys fit the memory the run may use), and the runs are merged by key ranges
 // on several threads, each range's output written in order as it is done.
 
-// Where a line lies: the stored text, the byte in it, the length (at most MaxLineLength).
+// Where a line lies: the stored text, the byte in it, the length (at most MaxLineLength bytes, or
+// MaxUtf8LineBytes of UTF-8).
 using LineRef = std::uint64_t;
-constexpr int LengthBits = 13;
+constexpr int LengthBits = 18;
 constexpr int OffsetBits = 25;
 constexpr std::size_t TextOffsetLimit = std::size_t{1} << OffsetBits;
-static_assert(MaxLineLength < (std::size_t{1} << LengthBits));
+static_assert(MaxLineLength < (std::size_t{1} << LengthBits) && MaxUtf8LineBytes < (std::size_t{1} << LengthBits));
 
 // A list of line references in blocks, so that growing it never copies what it holds.
 class LineTable {
@@ -277,6 +309,8 @@ class LineTable {
 // line's reference into them.
 class SortInput {
  public:
+  explicit SortInput(TextEncoding encoding) : encoding_(encoding) {}
+
   // False once the text has ended (the input did, or a NUL in this part).
   bool Add(InputPart&& part) {
     std::string_view bytes = part.bytes;
@@ -295,7 +329,7 @@ class SortInput {
       text = converted_.back();
     }
     const char* base = nullptr;
-    for (const std::string_view line : SplitLines(text)) {
+    for (const std::string_view line : SplitLinesIn(text, encoding_)) {
       // A text longer than a reference reaches is kept as several, each beginning at a line.
       if (!base || static_cast<std::size_t>(line.data() - base) >= TextOffsetLimit) {
         base = line.data();
@@ -317,6 +351,7 @@ class SortInput {
   std::size_t OutputBytes() const { return outputBytes_; }
 
  private:
+  const TextEncoding encoding_;
   std::vector<InputPart> parts_;
   std::deque<std::string> converted_;  // stays where it is as it grows: the texts point into it
   std::vector<const char*> texts_;
@@ -558,7 +593,7 @@ class RunMerge {
 };
 
 void SortParts(const OperationParams& params, PartSource& source, const EmitFunction& emit, std::size_t workers) {
-  SortInput input;
+  SortInput input(params.Encoding);
   while (auto part = source.Next())
     if (!input.Add(std::move(*part))) break;
   LineTable& lines = input.Lines();
@@ -1077,8 +1112,8 @@ void AdviseWillNeed(const char* data, std::size_t size) {
 
 }  // namespace
 
-MemorySource::MemorySource(std::string_view bytes, std::size_t partBytes)
-    : bytes_(bytes), partBytes_(std::max<std::size_t>(partBytes, 1)) {}
+MemorySource::MemorySource(std::string_view bytes, std::size_t partBytes, TextEncoding encoding)
+    : bytes_(bytes), partBytes_(std::max<std::size_t>(partBytes, 1)), clusters_(encoding == TextEncoding::Utf8) {}
 
 std::optional<InputPart> MemorySource::Next() {
   if (at_ >= bytes_.size()) return std::nullopt;
@@ -1098,7 +1133,9 @@ std::optional<InputPart> MemorySource::Next() {
       // The line at the cut is longer than the line model keeps: the rest of it is never read.
       std::size_t lineStart = reach;
       while (lineStart > at_ && bytes_[lineStart - 1] != '\n' && bytes_[lineStart - 1] != '\r') --lineStart;
-      if (stop - lineStart > MaxLineLength) end = lineStart + MaxLineLength;
+      if (const std::size_t kept = KeptOfLine(bytes_.substr(lineStart, stop - lineStart), clusters_);
+          kept < stop - lineStart)
+        end = lineStart + kept;
     }
   }
   part.bytes = bytes_.substr(at_, end - at_);
@@ -1128,16 +1165,29 @@ std::optional<InputPart> StreamSource::Next() {
   std::memcpy(data, carry_.data(), size);
   carry_.clear();
   std::size_t cut = 0;
+  std::size_t clean = 0;  // data[0, clean) holds no complete break: a long line is not searched anew per read
   for (;;) {
     if (size >= partBytes_ || size == capacity_ || (size > 0 && wouldWait_ && wouldWait_())) {
-      cut = LastCompleteBreak(data, size);
-      if (cut > 0) break;
+      cut = LastCompleteBreak(data, size, std::min(clean, size));
+      if (cut > 0) {
+        kept_ = counted_ = 0;
+        break;
+      }
       // Not one break yet: of this unfinished line only what the line model keeps is held.
       if (size > MaxLineLength + 1) {
         const bool pendingCr = data[size - 1] == '\r';
-        size = MaxLineLength;
+        // Once the line has more than is kept, the rest of it is dropped as it comes.
+        if (pendingCr) --size;
+        // Characters are counted again only when the line has doubled (or fills the buffer): a
+        // line read a few bytes at a time costs no count per read.
+        if (kept_ == 0 && (!clusters_ || size >= 2 * counted_ || size + 1 >= capacity_)) {
+          counted_ = size;
+          if (const std::size_t kept = KeptOfLine(std::string_view(data, size), clusters_); kept < size) kept_ = kept;
+        }
+        if (kept_ > 0) size = kept_;
         if (pendingCr) data[size++] = '\r';
       }
+      clean = data[size - 1] == '\r' ? size - 1 : size;
     }
     const std::size_t n = read_(data + size, capacity_ - size);
     if (n == 0) {
@@ -1162,6 +1212,71 @@ std::optional<InputPart> StreamSource::Next() {
   part.storage = std::move(buffer);
   part.last = ended_;
   return part;
+}
+
+namespace {
+
+// Back from `at` to where a character's bytes begin (at most three steps: no longer run of
+// continuation bytes is valid anyway). Cut there, valid UTF-8 splits into two valid halves.
+std::size_t StartOfChar(std::string_view bytes, std::size_t at) {
+  for (int back = 0; back < 3 && at > 0 && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+       ++back)
+    --at;
+  return at;
+}
+
+bool HasHighByte(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char c : bytes) any |= static_cast<unsigned char>(c);
+  return (any & 0x80) != 0;
+}
+
+}  // namespace
+
+TextEncoding DetectFileEncoding(std::string_view bytes, bool localeSaysUtf8) {
+  if (bytes.starts_with(Utf8Bom)) return TextEncoding::Utf8;
+  constexpr std::size_t Block = std::size_t{256} << 10;
+  struct Verdict {
+    bool nul = false;   // the text ends in this slice
+    bool valid = true;  // up to there
+    bool high = false;  // a byte from 0x80 on up to there
+  };
+  const std::size_t slices =
+      std::clamp<std::size_t>(bytes.size() / (4 * Block), 1, std::max<std::size_t>(DefaultWorkers(), 1));
+  std::vector<std::size_t> bounds(slices + 1, bytes.size());
+  bounds[0] = 0;
+  for (std::size_t t = 1; t < slices; ++t)
+    bounds[t] = std::max(bounds[t - 1], StartOfChar(bytes, bytes.size() / slices * t));
+  std::vector<Verdict> verdicts(slices);
+  // The first slice that decides the answer (by a NUL or an invalid byte): the slices after it stop.
+  std::atomic<std::size_t> decided = slices;
+  RunSlices(slices, [&](std::size_t t) {
+    Verdict& v = verdicts[t];
+    for (std::size_t at = bounds[t]; at < bounds[t + 1];) {
+      if (decided.load(std::memory_order_relaxed) < t) return;
+      const std::size_t end = bounds[t + 1] - at > Block ? StartOfChar(bytes, at + Block) : bounds[t + 1];
+      std::string_view block = bytes.substr(at, end - at);
+      if (const void* nul = std::memchr(block.data(), '\0', block.size())) {
+        block = block.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - block.data()));
+        v.nul = true;
+      }
+      v.valid = IsValidUtf8(block);
+      v.high = v.high || (v.valid && HasHighByte(block));
+      if (v.nul || !v.valid) {
+        for (std::size_t d = decided.load(); d > t && !decided.compare_exchange_weak(d, t);) {
+        }
+        return;
+      }
+      at = end;
+    }
+  });
+  bool high = false;
+  for (const Verdict& v : verdicts) {
+    if (!v.valid) return TextEncoding::Cp1252;
+    high = high || v.high;
+    if (v.nul) break;
+  }
+  return high || localeSaysUtf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
 }
 
 std::size_t AddressSpaceLeft() {

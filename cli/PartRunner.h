@@ -44,16 +44,18 @@ class PartSource {
 };
 
 // Parts of bytes that lie in memory (a mapped file), handed out as views. Of a line longer than the
-// line model keeps only the part it keeps is handed out, and the kernel is told which pages are
-// about to be read.
+// line model keeps (for a text in `encoding`) only the part it keeps is handed out, and the kernel
+// is told which pages are about to be read.
 class MemorySource final : public PartSource {
  public:
-  explicit MemorySource(std::string_view bytes, std::size_t partBytes = DefaultPartBytes);
+  explicit MemorySource(std::string_view bytes, std::size_t partBytes = DefaultPartBytes,
+                        TextEncoding encoding = TextEncoding::Cp1252);
   std::optional<InputPart> Next() override;
 
  private:
   std::string_view bytes_;
   std::size_t partBytes_;
+  bool clusters_;  // UTF-8: a line is kept by its characters
   std::size_t at_ = 0;
 };
 
@@ -74,6 +76,8 @@ class StreamSource final : public PartSource {
   explicit StreamSource(ReadFunction read, std::size_t partBytes = DefaultPartBytes,
                         std::function<bool()> wouldWait = {}, std::function<void()> interrupt = {});
   std::optional<InputPart> Next() override;
+  // Until this is called a long line is kept as far as either encoding can need it.
+  void SetEncoding(TextEncoding encoding) { clusters_ = encoding == TextEncoding::Utf8; }
   void Interrupt() override {
     if (interrupt_) interrupt_();
   }
@@ -86,6 +90,9 @@ class StreamSource final : public PartSource {
   std::size_t capacity_;
   std::string carry_;  // the bytes after the last complete break of the previous read
   bool ended_ = false;
+  bool clusters_ = true;
+  std::size_t kept_ = 0;     // what is held of the unfinished line once it has more than is kept
+  std::size_t counted_ = 0;  // its length when its characters were last counted
 };
 
 // Takes output pieces in order: each is one or more whole lines, each followed by CR LF, and none
@@ -103,6 +110,11 @@ struct RunSizes {
   // own, which other workers take: what a slot holds unwritten stays bounded.
   std::size_t slotBytes = std::size_t{512} << 10;
 };
+
+// The encoding of a whole text in memory as DetectEncoding judges it, looked at a block at a time
+// on several threads: the look ends at the first NUL, which ends the text, or at an invalid byte,
+// so a sparse file or a code page text costs little of it.
+TextEncoding DetectFileEncoding(std::string_view bytes, bool localeSaysUtf8);
 
 // The address space the process may still take under its limits (ulimit -v, ulimit -d), or
 // SIZE_MAX when it has none.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "cli/CliFiles.h"
@@ -21,6 +22,8 @@
 #include "engine/Cp1252.h"
 #include "engine/FileMessages.h"
 #include "engine/Operations.h"
+#include "engine/TextEncoding.h"
+#include "engine/TextFormat.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view HelpText =
     "Aufruf: zeilomat-cli OPERATION [-1|--text1 TEXT] [-2|--text2 TEXT] [-i|--ignore-case]\n"
-    "                    [-o|--output DATEI] [DATEI|-]\n"
+    "                    [--encoding auto|utf-8|cp1252] [-o|--output DATEI] [DATEI|-]\n"
     "        zeilomat-cli --list | --help | --version\n"
     "\n"
     "Wendet eine Zeilenoperation auf jede Zeile einer Textdatei an (ohne DATEI oder mit -\n"
@@ -43,13 +46,23 @@ constexpr std::string_view HelpText =
     "  -1, --text1 TEXT     erster Parameter (Text 1)\n"
     "  -2, --text2 TEXT     zweiter Parameter (Text 2)\n"
     "  -i, --ignore-case    Gro\xC3\x9F- und Kleinschreibung nicht beachten\n"
+    "  --encoding KODIERUNG auto (Vorgabe), utf-8 oder cp1252 (Windows-1252), siehe unten\n"
     "  -o, --output DATEI   Ergebnis in DATEI schreiben (ersetzt sie erst, wenn alles geschrieben ist);\n"
     "                       -, /dev/stdout, /dev/fd/N: in diesen Deskriptor, was er auch ist\n"
     "  --list               alle Operationen mit ihren Parametern auflisten\n"
     "  --help               diese Hilfe\n"
     "  --version            Version\n"
     "\n"
-    "Texte sind Bytes der Codepage 1252; Parameter werden von UTF-8 dorthin umgewandelt.\n"
+    "Kodierung des Textes: utf-8 oder cp1252 (Codepage 1252, Bytes wie im Fenster). auto erkennt sie:\n"
+    "eine Byte-Order-Mark ergibt UTF-8, ebenso g\xC3\xBCltiges UTF-8 mit einem Byte ab 0x80; reines ASCII\n"
+    "ist UTF-8, wenn die Locale (LC_ALL, sonst LC_CTYPE, sonst LANG) UTF-8 nennt, sonst Codepage 1252;\n"
+    "alles andere ist Codepage 1252. Eine Datei wird vorab ganz gepr\xC3\xBC"
+    "ft, ein Datenstrom an\n"
+    "seinem ersten Teil (ein sp\xC3\xA4teres ung\xC3\xBCltiges Byte bleibt einfach erhalten).\n"
+    "In UTF-8 ist ein Zeichen ein Graphem-Cluster; ung\xC3\xBCltige Bytes bleiben Byte f\xC3\xBCr Byte\n"
+    "erhalten, eine Byte-Order-Mark wird abgenommen und der Ausgabe wieder vorangestellt.\n"
+    "Parameter sind in der Kodierung des Textes: f\xC3\xBCr UTF-8 unver\xC3\xA4ndert, f\xC3\xBCr Codepage 1252\n"
+    "von UTF-8 dorthin umgewandelt.\n"
     "Eine Zeile wird wie im Fenster auf 4096 Zeichen gek\xC3\xBCrzt.\n"
     "\n"
     "Die Eingabe wird in Teilen verarbeitet; jeder Teil wird geschrieben, sobald er fertig ist.\n"
@@ -125,12 +138,25 @@ void PrintList() {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+enum class EncodingChoice { Auto, Utf8, Cp1252 };
+
 struct Arguments {
   std::int32_t kind = 0;
-  OperationParams params;
+  bool matchCase = true;
+  std::string text1, text2;  // as given, UTF-8
+  EncodingChoice encoding = EncodingChoice::Auto;
   std::string input = "-";
   std::optional<std::string> output;
 };
+
+std::optional<EncodingChoice> ParseEncoding(std::string_view value) {
+  std::string folded;
+  for (const char c : value) folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (folded == "auto") return EncodingChoice::Auto;
+  if (folded == "utf-8" || folded == "utf8") return EncodingChoice::Utf8;
+  if (folded == "cp1252" || folded == "windows-1252") return EncodingChoice::Cp1252;
+  return std::nullopt;
+}
 
 // Parses argv; returns an exit status when the call ends here.
 std::optional<int> Parse(int argc, char** argv, Arguments& args) {
@@ -159,7 +185,7 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
       return 0;
     }
     if (arg == "-i" || arg == "--ignore-case") {
-      args.params.MatchCase = false;
+      args.matchCase = false;
       continue;
     }
     // Options with a value: "-1 TEXT", "--text1 TEXT" or "--text1=TEXT".
@@ -176,6 +202,8 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
       canonical = "--text2";
     else if (name == "-o" || name == "--output")
       canonical = "--output";
+    else if (name == "--encoding")
+      canonical = "--encoding";
     else
       return UsageError("unbekannte Option \"" + std::string(arg) + "\"");
     if (!value) {
@@ -187,11 +215,13 @@ std::optional<int> Parse(int argc, char** argv, Arguments& args) {
       args.output = std::string(*value);
       continue;
     }
-    auto converted = Utf8ToCp1252(*value);
-    if (!converted)
-      return UsageError("Parameter " + std::string(canonical) +
-                        " enth\xC3\xA4lt ein Zeichen, das es in Codepage 1252 nicht gibt");
-    (canonical == "--text1" ? args.params.Text1 : args.params.Text2) = std::move(*converted);
+    if (canonical == "--encoding") {
+      const auto choice = ParseEncoding(*value);
+      if (!choice) return UsageError("unbekannte Kodierung \"" + std::string(*value) + "\" (auto, utf-8 oder cp1252)");
+      args.encoding = *choice;
+      continue;
+    }
+    (canonical == "--text1" ? args.text1 : args.text2) = std::string(*value);
   }
   if (positional.empty()) return UsageError("keine OPERATION angegeben");
   if (positional.size() > 2)
@@ -221,22 +251,131 @@ int ReportSilentRefusal(std::int32_t kind) {
   return ExitMessage;
 }
 
+// The parameters for a text in `encoding`: UTF-8 as given, code page 1252 converted from it.
+// Nothing when a parameter has a character the code page lacks.
+std::optional<OperationParams> ParamsFor(const Arguments& args, TextEncoding encoding, std::string* refused = nullptr) {
+  OperationParams params;
+  params.MatchCase = args.matchCase;
+  params.Encoding = encoding;
+  if (encoding == TextEncoding::Utf8) {
+    params.Text1 = args.text1;
+    params.Text2 = args.text2;
+    return params;
+  }
+  for (const auto& [given, name, into] :
+       {std::tuple{&args.text1, "--text1", &params.Text1}, std::tuple{&args.text2, "--text2", &params.Text2}}) {
+    auto converted = Utf8ToCp1252(*given);
+    if (!converted) {
+      if (refused) *refused = name;
+      return std::nullopt;
+    }
+    *into = std::move(*converted);
+  }
+  return params;
+}
+
+// The refusal of the parameters for a text in `encoding` (its exit status, told), or nothing when
+// they are accepted.
+std::optional<int> Refuse(const Arguments& args, TextEncoding encoding, OperationParams& params) {
+  std::string name;
+  auto made = ParamsFor(args, encoding, &name);
+  if (!made) return UsageError("Parameter " + name + " enth\xC3\xA4lt ein Zeichen, das es in Codepage 1252 nicht gibt");
+  params = std::move(*made);
+  const ParamVerdict verdict = CheckParams(args.kind, params);
+  if (verdict.Accepted) return std::nullopt;
+  return verdict.Message ? ReportMessage(*verdict.Message) : ReportSilentRefusal(args.kind);
+}
+
+// Whether the parameters are refused alike in both encodings, so that the answer needs no look at
+// the input.
+bool RefusedEitherWay(const Arguments& args) {
+  const auto utf8 = ParamsFor(args, TextEncoding::Utf8);
+  const auto cp = ParamsFor(args, TextEncoding::Cp1252);
+  if (!cp) return false;
+  const ParamVerdict a = CheckParams(args.kind, *utf8), b = CheckParams(args.kind, *cp);
+  return !a.Accepted && !b.Accepted && a.Message == b.Message;
+}
+
+// Hands out a part read ahead (to judge the encoding by) before the rest of the source.
+class ReadAhead final : public cli::PartSource {
+ public:
+  ReadAhead(std::optional<cli::InputPart> first, bool ended, cli::PartSource& rest)
+      : first_(std::move(first)), rest_(rest), ended_(ended) {}
+  std::optional<cli::InputPart> Next() override {
+    if (first_) {
+      std::optional<cli::InputPart> part = std::move(first_);
+      first_.reset();
+      return part;
+    }
+    if (ended_) return std::nullopt;
+    return rest_.Next();
+  }
+  void Interrupt() override { rest_.Interrupt(); }
+
+ private:
+  std::optional<cli::InputPart> first_;
+  cli::PartSource& rest_;
+  bool ended_;
+};
+
+TextEncoding Chosen(EncodingChoice choice) {
+  return choice == EncodingChoice::Utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+}
+
 int Run(const Arguments& args) {
-  // The checks do not look at the lines, so a refused run reads and writes nothing.
-  const ParamVerdict verdict = CheckParams(args.kind, args.params);
-  if (!verdict.Accepted) return verdict.Message ? ReportMessage(*verdict.Message) : ReportSilentRefusal(args.kind);
+  // The checks do not look at the lines, so a refused run reads and writes nothing, unless the
+  // answer depends on the encoding the input is found to have.
+  OperationParams params;
+  if (args.encoding != EncodingChoice::Auto || RefusedEitherWay(args)) {
+    const TextEncoding encoding = args.encoding == EncodingChoice::Auto ? TextEncoding::Cp1252 : Chosen(args.encoding);
+    if (const auto refused = Refuse(args, encoding, params)) return *refused;
+  }
 
   cli::InputFile input(args.input);
-  cli::OutputFile output(args.output);
-  const cli::EmitFunction emit = [&](std::span<const std::string> pieces) { output.Write(pieces); };
-  if (const auto bytes = input.Mapped()) {
-    cli::MemorySource source(*bytes);
-    cli::RunParts(args.kind, args.params, source, emit);
+  TextEncoding encoding = Chosen(args.encoding);
+  bool bom = false;
+  std::optional<cli::MemorySource> memory;
+  std::optional<cli::StreamSource> stream;
+  std::optional<ReadAhead> readAhead;
+  cli::PartSource* source = nullptr;
+  if (const auto mapped = input.Mapped()) {
+    std::string_view bytes = *mapped;
+    if (args.encoding == EncodingChoice::Auto) encoding = cli::DetectFileEncoding(bytes, LocaleNamesUtf8());
+    if (encoding == TextEncoding::Utf8) {
+      const BomSplit split = StripUtf8Bom(bytes);
+      bytes = split.text;
+      bom = split.bom;
+    }
+    source = &memory.emplace(bytes, cli::DefaultPartBytes, encoding);
   } else {
-    cli::StreamSource source([&](char* buffer, std::size_t size) { return input.Read(buffer, size); },
-                             cli::DefaultPartBytes, [&] { return input.WouldWait(); }, [&] { input.Interrupt(); });
-    cli::RunParts(args.kind, args.params, source, emit);
+    stream.emplace([&](char* buffer, std::size_t size) { return input.Read(buffer, size); }, cli::DefaultPartBytes,
+                   [&] { return input.WouldWait(); }, [&] { input.Interrupt(); });
+    source = &*stream;
+    if (args.encoding == EncodingChoice::Cp1252) {
+      stream->SetEncoding(TextEncoding::Cp1252);
+    } else {
+      // A stream is judged by its first part; what comes later is kept as it is.
+      std::optional<cli::InputPart> first = stream->Next();
+      const bool ended = !first || first->last;
+      if (args.encoding == EncodingChoice::Auto)
+        encoding = DetectEncoding(first ? first->bytes : std::string_view(), LocaleNamesUtf8()).encoding;
+      stream->SetEncoding(encoding);
+      if (first && encoding == TextEncoding::Utf8 && first->bytes.starts_with(Utf8Bom)) {
+        first->bytes.remove_prefix(Utf8Bom.size());
+        bom = true;
+        if (first->bytes.empty()) first.reset();
+      }
+      source = &readAhead.emplace(std::move(first), ended, *stream);
+    }
   }
+  if (args.encoding == EncodingChoice::Auto) {
+    if (const auto refused = Refuse(args, encoding, params)) return *refused;
+  }
+
+  cli::OutputFile output(args.output);
+  if (bom) output.Write(Utf8Bom);
+  const cli::EmitFunction emit = [&](std::span<const std::string> pieces) { output.Write(pieces); };
+  cli::RunParts(args.kind, params, *source, emit);
   input.CheckComplete();
   output.Commit();
   return 0;

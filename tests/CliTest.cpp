@@ -71,6 +71,9 @@ struct RunOptions {
   bool nonBlockingStdout = false;
   bool ignoreSigpipe = false;
   bool refuseThreads = false;  // every new thread fails with EAGAIN, as under a process limit
+  // The program's locale variables ("LANG=de_DE.UTF-8"); without them it runs in the C locale,
+  // whatever this test was started with, since the locale can decide the encoding of a text.
+  std::vector<std::string> locale;
 };
 
 // Makes clone3 and a clone of a thread fail with EAGAIN in this process and what it executes.
@@ -185,6 +188,16 @@ class CliFixture : public testing::Test {
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry = *e;
+      if (!entry.starts_with("LC_ALL=") && !entry.starts_with("LC_CTYPE=") && !entry.starts_with("LANG="))
+        envStrings.emplace_back(entry);
+    }
+    envStrings.insert(envStrings.end(), options.locale.begin(), options.locale.end());
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -215,7 +228,7 @@ class CliFixture : public testing::Test {
       }
       if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(125);
       if (options.refuseThreads && !RefuseThreads()) _exit(123);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     RunResult result;
@@ -377,9 +390,151 @@ INSTANTIATE_TEST_SUITE_P(
                     CliRow{"ParameterCheckedBeforeMessage", {"0", "-1", "→"}, "a", "", 2, std::nullopt, "--text1"}),
     RowName{});
 
-// ---- Files ------------------------------------------------------------------------------------
+// ---- The encoding of the text ------------------------------------------------------------------
+
+struct EncodingRow {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::vector<std::string> locale;  // the C locale when empty
+  std::string out;
+  int exitCode = 0;
+  std::string errHas = {};
+};
 
 using Cli = CliFixture;
+
+class EncodingTest : public CliFixture, public testing::WithParamInterface<EncodingRow> {};
+
+// Read as a file (judged whole) and through a pipe (judged by its first part, here all of it).
+TEST_P(EncodingTest, ChosenOrFoundAlikeFromFileAndPipe) {
+  const auto& r = GetParam();
+  for (const Stdin kind : {Stdin::Content, Stdin::Pipe}) {
+    SCOPED_TRACE(kind == Stdin::Pipe ? "pipe" : "file");
+    RunOptions options;
+    options.input = r.input;
+    options.stdinKind = kind;
+    options.locale = r.locale;
+    const RunResult result = RunWith(r.args, options);
+    EXPECT_EQ(result.exitCode, r.exitCode) << result.err;
+    EXPECT_EQ(result.out, r.out);
+    EXPECT_NE(result.err.find(r.errHas), std::string::npos) << result.err;
+  }
+}
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EncodingTest,
+    testing::Values(
+        // "ä" in UTF-8 is two code page characters, "Ã¤".
+        EncodingRow{"Cp1252Chosen",
+                    {"--encoding", "cp1252", "0", "-1", "1"},
+                    "\xC3\xA4"
+                    "b\n",
+                    {},
+                    "\xA4"
+                    "b\r\n"},
+        EncodingRow{"Utf8Chosen",
+                    {"--encoding", "utf-8", "0", "-1", "1"},
+                    "\xC3\xA4"
+                    "b\n",
+                    {},
+                    "b\r\n"},
+        EncodingRow{"AutoFindsUtf8",
+                    {"0", "-1", "1"},
+                    "\xC3\xA4"
+                    "b\n",
+                    {},
+                    "b\r\n"},
+        EncodingRow{"AutoTakesCp1252ForInvalidUtf8",
+                    {"--encoding=auto", "0", "-1", "1"},
+                    "\xC3\xA4\xE4"
+                    "b\n",
+                    {},
+                    "\xA4\xE4"
+                    "b\r\n"},
+        // The mark is no character of a UTF-8 text: the first one deleted is "ä", and the mark
+        // goes back in front of the output.
+        EncodingRow{"BomComesOffAndGoesBack",
+                    {"0", "-1", "1"},
+                    Bom + "\xC3\xA4"
+                          "b\r\n",
+                    {},
+                    Bom + "b\r\n"},
+        EncodingRow{"BomWithUtf8Chosen", {"--encoding", "utf-8", "13"}, Bom + "x\r\n", {}, Bom + "X\r\n"},
+        EncodingRow{"BomAloneStaysAlone", {"13"}, Bom, {}, Bom},
+        EncodingRow{"BomIsThreeCharactersInCp1252",
+                    {"--encoding", "cp1252", "0", "-1", "1"},
+                    Bom + "x",
+                    {},
+                    "\xBB\xBF"
+                    "x\r\n"},
+        // ASCII alone: the locale decides, LC_ALL before LC_CTYPE before LANG.
+        EncodingRow{"AsciiInAUtf8Locale", {"4", "-1", "ä"}, "x\n", {"LANG=C.UTF-8"}, "\xC3\xA4x\r\n"},
+        EncodingRow{"AsciiInTheCLocale", {"4", "-1", "ä"}, "x\n", {}, "\xE4x\r\n"},
+        EncodingRow{"LcAllBeforeLang", {"4", "-1", "ä"}, "x\n", {"LC_ALL=C", "LANG=de_DE.UTF-8"}, "\xE4x\r\n"},
+        EncodingRow{"LcCtypeBeforeLang", {"4", "-1", "ä"}, "x\n", {"LC_CTYPE=de_DE.utf8", "LANG=C"}, "\xC3\xA4x\r\n"},
+        // An ill-formed byte is a character of its own and is kept as it is.
+        EncodingRow{
+            "InvalidBytesKept", {"--encoding", "utf-8", "0", "-1", "1"}, "\xFF\xC3\xA4\xC3\n", {}, "\xC3\xA4\xC3\r\n"},
+        // Parameters are in the text's encoding: UTF-8 as given, one character a cluster.
+        EncodingRow{"ParameterAsGivenInUtf8", {"--encoding", "utf-8", "4", "-1", "→"}, "x", {}, "→x\r\n"},
+        EncodingRow{"OneCharacterIsACluster",
+                    {"8", "-1", "e\xCC\x81"},
+                    "ae\xCC\x81"
+                    "b\xC3\xA4\n",
+                    {},
+                    "b\xC3\xA4\r\n"},
+        EncodingRow{"ParameterOutsideCp1252", {"4", "-1", "→"}, "\xE4", {}, "", 2, "--text1"},
+        EncodingRow{"RefusedAsUtf8", {"8", "-1", "ab"}, "\xC3\xA4\n", {}, "", 1, "Bitte nur ein Zeichen"},
+        EncodingRow{
+            "UnknownEncoding", {"--encoding", "latin1", "13"}, "x", {}, "", 2, "unbekannte Kodierung \"latin1\""}),
+    RowName{});
+
+// A stream is judged by its first part: a code page byte in a later one is kept as it is, where a
+// file with the same bytes is judged whole and read as code page text.
+TEST_F(Cli, StreamIsJudgedByItsFirstPart) {
+  const std::string first =
+                        "\xC3\xA4"
+                        "a\n",
+                    later = "\xC3\xA4\xE4x\n";
+  RunOptions options;
+  options.stdinKind = Stdin::Pipe;
+  options.whileRunning = [&](pid_t, int& feed, int&) {
+    ASSERT_TRUE(WriteAllTo(feed, first));
+    usleep(300000);  // the first line goes through on its own
+    ASSERT_TRUE(WriteAllTo(feed, later));
+    close(feed);
+    feed = -1;
+  };
+  const RunResult streamed = RunWith({"0", "-1", "1"}, options);
+  EXPECT_EQ(streamed.exitCode, 0) << streamed.err;
+  EXPECT_EQ(streamed.out, "a\r\n\xE4x\r\n");
+  const RunResult file = Run({"0", "-1", "1"}, first + later);
+  EXPECT_EQ(file.out,
+            "\xA4"
+            "a\r\n\xA4\xE4x\r\n");
+}
+
+// Parameters refused in either encoding are refused before the input is read: a pipe that never
+// ends does not hold the answer back.
+TEST_F(Cli, RefusalThatNeedsNoEncodingReadsNothing) {
+  RunOptions options;
+  options.stdinKind = Stdin::Pipe;
+  bool ended = false;
+  options.whileRunning = [&](pid_t pid, int& feed, int&) {
+    ended = EndsWithin(pid, 5000);
+    close(feed);
+    feed = -1;
+  };
+  const RunResult r = RunWith({"18"}, options);
+  EXPECT_TRUE(ended) << "waited for the input";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, FilterTextMissingText);
+}
+
+// ---- Files ------------------------------------------------------------------------------------
 
 TEST_F(Cli, ReadsNamedFileByTheReadingRule) {
   WriteFile(dir_ / "in.txt", "eins\nzwei\r\n\n");

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 std::string WholeRun(std::int32_t kind, const OperationParams& params, std::string_view bytes) {
   const std::string text = TextFromFileBytes(bytes);
-  return TransformLines(kind, SplitLines(text), params).OutputLines.Text();
+  return TransformLines(kind, SplitLines(text, params.Encoding), params).OutputLines.Text();
 }
 
 // Hands the input out in pieces of the given sizes, in turn.
@@ -78,6 +78,12 @@ void Append(std::string& out, std::span<const std::string> pieces) {
   for (const std::string& piece : pieces) out += piece;
 }
 
+std::string Repeat(std::string_view unit, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += unit;
+  return s;
+}
+
 struct PartsRow {
   const char* name;
   OperationKind kind;
@@ -104,10 +110,11 @@ TEST_P(PartsTest, EveryCutGivesTheWholeRun) {
       for (const std::size_t workers : {0, 1, 3}) {
         SCOPED_TRACE("part bytes " + std::to_string(partBytes) + ", workers " + std::to_string(workers) +
                      (tiny ? ", tiny cuts" : ""));
-        cli::MemorySource memory(r.input, partBytes);
+        cli::MemorySource memory(r.input, partBytes, r.params.Encoding);
         EXPECT_EQ(RunCollected(kind, r.params, memory, workers, sizes), expected) << "mapped";
         for (const auto& reads : std::vector<std::vector<std::size_t>>{{1}, {2, 1}, {5}, {1 << 16}}) {
           cli::StreamSource stream(Pieces(r.input, reads), partBytes);
+          stream.SetEncoding(r.params.Encoding);
           EXPECT_EQ(RunCollected(kind, r.params, stream, workers, sizes), expected) << "read in pieces of " << reads[0];
         }
       }
@@ -152,7 +159,24 @@ INSTANTIATE_TEST_SUITE_P(
                  OperationKind::NumberLines,
                  {std::string(30, '-'), "", true},
                  NumberedLines(40, "\n") + "cut\0here\n"s + NumberedLines(10, "\n")},
-        PartsRow{"OnlyANul", OperationKind::ToLowerCase, {}, "\0abc"s}),
+        PartsRow{"OnlyANul", OperationKind::ToLowerCase, {}, "\0abc"s},
+        // UTF-8 lines are cut by characters: of two bytes, of three, of a letter and a mark each.
+        PartsRow{"Utf8LinesOverTheCut",
+                 OperationKind::InsertAtEnd,
+                 {"|", "", true, TextEncoding::Utf8},
+                 Repeat("\xC3\xA4", 4100) + "\r" + Repeat("\xE2\x82\xAC", 4000) + "\r\n" + Repeat("e\xCC\x81", 4100) +
+                     "\nz"},
+        // The mark after the last character kept arrives in a later read, when the rest of the
+        // line is no longer held: it must not join the character before it.
+        PartsRow{"Utf8MarkBehindTheCut",
+                 OperationKind::InsertAtEnd,
+                 {"|", "", true, TextEncoding::Utf8},
+                 std::string(4100, 'a') + "\xCC\x81\r\nnext"},
+        PartsRow{"Utf8SortOfLongLines",
+                 OperationKind::SortLines,
+                 {"", "", true, TextEncoding::Utf8},
+                 Repeat("\xC3\xB6", 4100) + "\n" + Repeat("\xC3\xA4", 4100) + "b\n" + Repeat("\xC3\xA4", 4100) + "a\n" +
+                     NumberedLines(20, "\n")}),
     RowName{});
 
 // A long list is sorted in runs and merged by key ranges: the order must be the one sort of the
@@ -183,6 +207,36 @@ TEST(SortRuns, GiveTheOrderOfOneSort) {
     }
   }
   SetCollationLocale("");
+}
+
+// A file is judged whole, in blocks on several threads: what decides is the first NUL, an invalid
+// byte anywhere before it, a byte from 0x80 on before it, and characters across every block's edge.
+TEST(DetectFileEncoding, JudgesTheWholeTextUpToItsFirstNul) {
+  const std::string big(9 << 20, 'a');  // several blocks on each of several threads
+  std::string euros;
+  while (euros.size() < (std::size_t{9} << 20)) euros += "\xC3\xA4\xE2\x82\xAC\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool localeSaysUtf8;
+    TextEncoding expected;
+  } rows[] = {
+      {"empty, C locale", "", false, TextEncoding::Cp1252},
+      {"empty, UTF-8 locale", "", true, TextEncoding::Utf8},
+      {"ASCII, UTF-8 locale", big, true, TextEncoding::Utf8},
+      {"ASCII, C locale", big, false, TextEncoding::Cp1252},
+      {"a mark before code page bytes", "\xEF\xBB\xBF\xE4", false, TextEncoding::Utf8},
+      {"characters across every edge", euros, false, TextEncoding::Utf8},
+      {"one high byte at the end", big + "\xC3\xA4", false, TextEncoding::Utf8},
+      {"an invalid byte at the end", euros + "\xE4", true, TextEncoding::Cp1252},
+      {"an invalid byte at the start", "\xE4" + euros, true, TextEncoding::Cp1252},
+      {"an invalid byte after a NUL", euros + "\0\xE4"s, false, TextEncoding::Utf8},
+      {"a high byte only after a NUL", big + "\0\xC3\xA4"s, false, TextEncoding::Cp1252},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cli::DetectFileEncoding(row.bytes, row.localeSaysUtf8), row.expected) << row.name;
+    EXPECT_EQ(DetectEncoding(row.bytes, row.localeSaysUtf8).encoding, row.expected) << row.name << ", DetectEncoding";
+  }
 }
 
 TEST(StreamSource, ReadsNothingAfterANul) {
