@@ -222,9 +222,11 @@ void TextArea::Notify(Pos oldCaret, Pos oldAnchor) {
   const TextStore& s = store();
   if (!changes.empty()) {
     // Bytes before the first change kept their place, and so the offsets of lines up to its own.
-    Pos first = changes.front().pos;
-    for (const TextChange& change : changes) first = std::min(first, change.pos);
-    utf16Starts_.resize(std::min(utf16Starts_.size(), s.LineOf(std::min(first, s.Size())) + 1));
+    if (!utf16Starts_.empty()) {
+      Pos first = changes.front().pos;
+      for (const TextChange& change : changes) first = std::min(first, change.pos);
+      utf16Starts_.resize(std::min(utf16Starts_.size(), s.LineOf(std::min(first, s.Size())) + 1));
+    }
     const TextChange& c = changes.front();
     if (changes.size() == 1 && c.pos == 0 && c.inserted == s.Size())
       widest_.Measure(s);  // a new text
