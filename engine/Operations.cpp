@@ -44,7 +44,10 @@ const FoldTable& LowerAsciiTable() {
 }
 
 // Runs may be searched whole only when no match can take in a line break.
-bool MayJoinRuns(const PatternSearch& search) { return !search.CanMatch('\r') && !search.CanMatch('\n'); }
+template <typename Search>
+bool MayJoinRuns(const Search& search) {
+  return !search.CanMatch('\r') && !search.CanMatch('\n');
+}
 
 // The rules, one per kind and in the catalogue's order. Each gets its parameters decoded from
 // fields that CheckParams accepted.
@@ -144,27 +147,12 @@ LineList DeleteAllAfterChar(std::span<const std::string_view> lines, char anchor
   return DeleteAllAroundChar(lines, anchor, false);
 }
 
-// search.Scan over [from, end), or with a UTF-8 fold over the folded copy of it in `folded`; the
-// fold keeps every offset, so hits and resumption points map one to one.
-template <typename OnMatch>
-void ScanRun(const PatternSearch& search, std::string* folded, const char* from, const char* end, OnMatch onMatch) {
-  if (!folded) return search.Scan(from, end, onMatch);
-  const auto n = static_cast<std::size_t>(end - from);
-  folded->resize(n);
-  if (n) Utf8UpperFold(from, n, folded->data());
-  const char* const base = folded->data();
-  search.Scan(base, base + n, [&](const char* hit) -> const char* {
-    const char* next = onMatch(from + (hit - base));
-    return next ? base + (next - from) : nullptr;
-  });
-}
-
 // The number of non-overlapping matches, an upper bound for both replace operations.
-std::size_t CountMatches(std::span<const std::string_view> lines, const PatternSearch& search, bool join,
-                         std::string* folded) {
+template <typename Search>
+std::size_t CountMatches(std::span<const std::string_view> lines, const Search& search, bool join) {
   std::size_t count = 0;
   ForEachRun(lines, join, [&](std::size_t a, std::size_t b) {
-    ScanRun(search, folded, lines[a].data(), EndOf(lines[b - 1]), [&](const char* hit) {
+    search.Scan(lines[a].data(), EndOf(lines[b - 1]), [&](const char* hit) {
       ++count;
       return hit + search.size();
     });
@@ -172,19 +160,13 @@ std::size_t CountMatches(std::span<const std::string_view> lines, const PatternS
   return count;
 }
 
-LineList Replace(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
-                 bool matchCase, bool all, TextEncoding encoding) {
-  // Without matchCase the matching runs on UpperLocale of line and pattern, which keeps lengths;
-  // in UTF-8 on the UTF-8 fold, which keeps them as well.
-  const bool utf8Fold = !matchCase && encoding == TextEncoding::Utf8;
-  std::string foldedRun;
-  std::string* const folded = utf8Fold ? &foldedRun : nullptr;
-  const PatternSearch search(utf8Fold ? std::string_view(Utf8UpperFolded(oldText)) : oldText,
-                             matchCase || utf8Fold ? nullptr : &UpperLocaleTable());
+template <typename Search>
+LineList ReplaceWith(std::span<const std::string_view> lines, const Search& search, std::string_view newText,
+                     bool all) {
   const std::size_t oldSize = search.size();
   const bool join = MayJoinRuns(search);
   std::size_t bound = TotalBytes(lines);
-  if (newText.size() > oldSize) bound += CountMatches(lines, search, join, folded) * (newText.size() - oldSize);
+  if (newText.size() > oldSize) bound += CountMatches(lines, search, join) * (newText.size() - oldSize);
 
   LineList out;
   Writer w(out, bound + 2 * lines.size(), lines.size());
@@ -204,7 +186,7 @@ LineList Replace(std::span<const std::string_view> lines, std::string_view oldTe
       copyFrom = k < b ? lines[k].data() : end;
       i = k;
     };
-    ScanRun(search, folded, copyFrom, end, [&](const char* hit) {
+    search.Scan(copyFrom, end, [&](const char* hit) {
       closeBefore(hit);
       w.Put(copyFrom, static_cast<std::size_t>(hit - copyFrom));
       w.Put(newText);
@@ -216,6 +198,13 @@ LineList Replace(std::span<const std::string_view> lines, std::string_view oldTe
   });
   w.Finish();
   return out;
+}
+
+LineList Replace(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,
+                 bool matchCase, bool all, TextEncoding encoding) {
+  // Both folds keep lengths, so a match under the fold is replaced at the same bytes.
+  if (!matchCase && encoding == TextEncoding::Utf8) return ReplaceWith(lines, Utf8FoldSearch(oldText), newText, all);
+  return ReplaceWith(lines, PatternSearch(oldText, matchCase ? nullptr : &UpperLocaleTable()), newText, all);
 }
 
 LineList ReplaceOncePerLine(std::span<const std::string_view> lines, std::string_view oldText, std::string_view newText,

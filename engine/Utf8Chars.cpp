@@ -124,6 +124,91 @@ std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos) {
   }
 }
 
+namespace {
+
+// A unit decoded in place: ASCII and two-byte forms (most text that is not ASCII) without a call.
+struct Unit {
+  const char* at;
+  char32_t code;
+  bool valid;
+};
+
+inline bool IsTwoByteLead(unsigned char b) { return b >= 0xC2 && b <= 0xDF; }
+inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+inline Unit UnitAt(const char* p, const char* end, const char*& next) {
+  const auto b0 = static_cast<unsigned char>(*p);
+  if (b0 < 0x80) {
+    next = p + 1;
+    return {p, b0, true};
+  }
+  if (IsTwoByteLead(b0) && end - p >= 2 && IsContinuation(static_cast<unsigned char>(p[1]))) {
+    next = p + 2;
+    return {p, (char32_t{b0} & 0x1F) << 6 | (static_cast<unsigned char>(p[1]) & 0x3F), true};
+  }
+  const Utf8Unit u = NextUtf8Unit(p, end);
+  next = p + u.length;
+  return {p, u.code, u.valid};
+}
+
+inline Unit UnitBefore(const char* base, const char* q) {
+  const auto b1 = static_cast<unsigned char>(q[-1]);
+  if (b1 < 0x80) return {q - 1, b1, true};
+  if (IsContinuation(b1) && q - base >= 2 && IsTwoByteLead(static_cast<unsigned char>(q[-2])))
+    return {q - 2, (static_cast<unsigned char>(q[-2]) & char32_t{0x1F}) << 6 | (b1 & 0x3F), true};
+  const char* s = PreviousUtf8Unit(base, q);
+  const Utf8Unit u = NextUtf8Unit(s, q);
+  return {s, u.code, u.valid};
+}
+
+}  // namespace
+
+std::size_t SkipChars(std::string_view text, std::size_t pos, std::size_t n) {
+  const PlainTable& plain = Plain();
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  const char* p = base + pos;
+  if (n == 0 || p == end) return pos;
+  const char* q = nullptr;
+  Unit a = UnitAt(p, end, q);
+  while (true) {
+    if (q == end) return text.size();
+    const char* r = nullptr;
+    const Unit b = UnitAt(q, end, r);
+    if (!a.valid || !b.valid || (plain(a.code) && plain(b.code))) {
+      p = q;
+      if (--n == 0) return static_cast<std::size_t>(p - base);
+      a = b;
+      q = r;
+      continue;
+    }
+    p = base + NextCharBoundary(text, static_cast<std::size_t>(p - base));
+    if (--n == 0 || p == end) return static_cast<std::size_t>(p - base);
+    a = UnitAt(p, end, q);
+  }
+}
+
+std::size_t BackChars(std::string_view text, std::size_t pos, std::size_t n) {
+  const PlainTable& plain = Plain();
+  const char* const base = text.data();
+  const char* q = base + pos;
+  if (n == 0 || q == base) return pos;
+  Unit a = UnitBefore(base, q);
+  while (true) {
+    if (a.at == base) return 0;
+    const Unit z = UnitBefore(base, a.at);
+    if (!a.valid || !z.valid || (plain(a.code) && plain(z.code))) {
+      q = a.at;
+      if (--n == 0) return static_cast<std::size_t>(q - base);
+      a = z;
+      continue;
+    }
+    q = base + PreviousCharBoundary(text, static_cast<std::size_t>(q - base));
+    if (--n == 0 || q == base) return static_cast<std::size_t>(q - base);
+    a = UnitBefore(base, q);
+  }
+}
+
 bool IsCharBoundary(std::string_view text, std::size_t pos) {
   if (pos == 0 || pos >= text.size()) return pos == 0 || pos == text.size();
   const char* const base = text.data();
@@ -166,9 +251,7 @@ std::size_t CharCount(std::string_view text, std::size_t limit) {
 
 std::string_view FirstChars(std::string_view text, std::size_t n) {
   if (text.size() <= n) return text;
-  std::size_t at = 0;
-  for (std::size_t k = 0; k < n && at < text.size(); ++k) at = NextCharBoundary(text, at);
-  return text.substr(0, at);
+  return text.substr(0, SkipChars(text, 0, n));
 }
 
 bool IsPlainAscii(std::string_view text) {

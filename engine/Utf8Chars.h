@@ -19,6 +19,13 @@ std::size_t NextCharBoundary(std::string_view text, std::size_t pos);
 // The boundary before pos (0 < pos <= text.size(), itself a boundary).
 std::size_t PreviousCharBoundary(std::string_view text, std::size_t pos);
 
+// The boundary n characters after pos (the end when fewer follow), pos itself a boundary; a
+// single walk through the code points that asks ICU only where a boundary is not certain.
+std::size_t SkipChars(std::string_view text, std::size_t pos, std::size_t n);
+
+// The boundary n characters before pos (0 when fewer precede), pos itself a boundary.
+std::size_t BackChars(std::string_view text, std::size_t pos, std::size_t n);
+
 // True when pos is a boundary between characters (0 and text.size() are).
 bool IsCharBoundary(std::string_view text, std::size_t pos);
 

@@ -78,19 +78,34 @@ std::size_t FindAnchor(std::string_view line, std::string_view anchor) {
 
 bool IsOneUtf8Char(std::string_view text) { return !text.empty() && NextCharBoundary(text, 0) == text.size(); }
 
+// True when bytes [from, to) are ASCII and none before `last` is a CR: every boundary between
+// them is then certain, a CR being the only ASCII byte that joins its neighbour.
+inline bool PlainBytes(const char* from, const char* to, const char* last) {
+  for (const char* p = from; p < to; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b >= 0x80 || (b == '\r' && p < last)) return false;
+  }
+  return true;
+}
+
 LineList Utf8DeleteCharsAtStart(std::span<const std::string_view> lines, std::int64_t count) {
+  const auto n = static_cast<std::size_t>(count);
   return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
-    std::size_t at = 0;
-    for (std::int64_t k = 0; k < count && at < line.size(); ++k) at = NextCharBoundary(line, at);
-    o.Put(line.substr(at));
+    // A line of at most n bytes has at most n characters.
+    if (line.size() <= n) return;
+    const char* const s = line.data();
+    if (PlainBytes(s, s + n + 1, s + n)) return o.Put(line.substr(n));
+    o.Put(line.substr(SkipChars(line, 0, n)));
   });
 }
 
 LineList Utf8DeleteCharsAtEnd(std::span<const std::string_view> lines, std::int64_t count) {
+  const auto n = static_cast<std::size_t>(count);
   return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
-    std::size_t at = line.size();
-    for (std::int64_t k = 0; k < count && at > 0; ++k) at = PreviousCharBoundary(line, at);
-    o.Put(line.substr(0, at));
+    if (line.size() <= n) return;
+    const char* const e = line.data() + line.size();
+    if (PlainBytes(e - n - 1, e, e - 1)) return o.Put(line.substr(0, line.size() - n));
+    o.Put(line.substr(0, BackChars(line, line.size(), n)));
   });
 }
 
@@ -104,17 +119,15 @@ LineList Utf8DeleteCharsAroundChar(std::span<const std::string_view> lines, std:
       // n characters next to the anchor are found from it, without reading the whole line.
       const std::size_t h = FindAnchor(line, anchor);
       if (h == std::string_view::npos) return out.Put(line);
+      const auto count = static_cast<std::size_t>(n);
       if (before) {
-        std::size_t at = h;
-        for (std::int64_t k = 0; k < n && at > 0; ++k) at = PreviousCharBoundary(line, at);
         // Fewer than n characters before the anchor: the walk ends at 0 and all of them go.
-        out.Put(line.substr(0, at));
+        out.Put(line.substr(0, BackChars(line, h, count)));
         return out.Put(line.substr(h));
       }
-      std::size_t at = h + anchor.size();
+      const std::size_t at = h + anchor.size();
       out.Put(line.substr(0, at));
-      for (std::int64_t k = 0; k < n && at < line.size(); ++k) at = NextCharBoundary(line, at);
-      return out.Put(line.substr(at));
+      return out.Put(line.substr(SkipChars(line, at, count)));
     }
     const LineChars chars(line, bounds);
     const std::int64_t at = chars.Find(anchor);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -134,6 +135,15 @@ TEST_P(CharTest, Boundaries) {
     back.insert(back.begin(), static_cast<std::uint32_t>(at));
   }
   EXPECT_EQ(back, r.bounds);
+  // n characters on from every boundary and back from it, fewer left included.
+  const auto count = static_cast<std::ptrdiff_t>(r.bounds.size()) - 1;
+  for (std::ptrdiff_t from = 0; from <= count; ++from) {
+    for (std::ptrdiff_t n = 0; n <= count + 1; ++n) {
+      EXPECT_EQ(SkipChars(r.text, r.bounds[from], n), r.bounds[std::min(from + n, count)]) << from << " " << n;
+      EXPECT_EQ(BackChars(r.text, r.bounds[from], n), r.bounds[std::max<std::ptrdiff_t>(from - n, 0)])
+          << from << " " << n;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         CharRow{"InvalidJoinsNoMark", "\xFF\xCC\x81", {0, 1, 3}},
         CharRow{"MarkAfterTruncated", "a\xE4\xB8\xCC\x81", {0, 1, 3, 5}},
         CharRow{"ZwjBeforeInvalid", "a\xE2\x80\x8D\xFF", {0, 4, 5}},
-        CharRow{"Cp1252Repertoire", "\xC3\xA4\xE2\x82\xAC\xC5\xB8", {0, 2, 5, 7}}),
+        CharRow{"Cp1252Repertoire", "\xC3\xA4\xE2\x82\xAC\xC5\xB8", {0, 2, 5, 7}},
+        // Two-byte letters and marks side by side (the decode without a call).
+        CharRow{"TwoByteMarks", "a\xC3\xA4\xCC\x88\xD1\x80\xD1\x80\xCC\x81\xC3\xA4", {0, 1, 5, 7, 11, 13}},
+        // A Thaana vowel sign: a mark whose second byte is from 0xA0 on.
+        CharRow{"TwoByteMarkHighByte", "\xDE\x80\xDE\xA6\xDE\x80", {0, 4, 6}},
+        CharRow{"TruncatedBeforeTwoByte", "\xE4\xB8\xC3\xA4\xDF", {0, 2, 4, 5}}),
     test::RowName{});
 
 TEST(Utf8Chars, FirstCharsNeverCutsACharacter) {
@@ -297,6 +312,25 @@ INSTANTIATE_TEST_SUITE_P(
               "",
               true,
               {"ab", "\xCC\x81z"}},
+        // A CR before LF is one character with it, the one ASCII pair that is.
+        OpRow{"DeleteStartCrLfIsOne", 0, {"a\r\nbc", "a\rbc"}, "2", "", true, {"bc", "bc"}},
+        OpRow{"DeleteEndCrLfIsOne", 1, {"ab\r\n", "ab\r\nc"}, "1", "", true, {"ab", "ab\r\n"}},
+        OpRow{"DeleteStartMarkAfterAscii", 0, {"abc" + E + "x", "abce"}, "3", "", true, {E + "x", "e"}},
+        OpRow{"DeleteEndMarkOnLastAscii", 1, {"ab" + E, "xy" + E + "z"}, "2", "", true, {"a", "xy"}},
+        OpRow{"DeleteWalksTwoByteAndMarks",
+              1,
+              {"\xC3\xA4\xC3\xB6" + E + "\xC3\xBC", "a\xC3\xA4\xCC\x88" + Er + Er + "\xCC\x81"},
+              "2",
+              "",
+              true,
+              {"\xC3\xA4\xC3\xB6", "a\xC3\xA4\xCC\x88"}},
+        OpRow{"DeleteStartWalksTwoByteAndMarks",
+              0,
+              {"\xC3\xA4\xC3\xB6" + E + "\xC3\xBC", "a\xC3\xA4\xCC\x88" + Er + Er + "\xCC\x81"},
+              "3",
+              "",
+              true,
+              {"\xC3\xBC", Er + "\xCC\x81"}},
         OpRow{"DeleteEndByCharacters",
               1,
               {"x" + E, "a" + ThumbTone, "a\xE4\xB8", "ab"},
@@ -358,6 +392,37 @@ INSTANTIATE_TEST_SUITE_P(
         // Dotless i's capital I is one byte shorter: it folds to itself and matches only itself.
         OpRow{"ReplaceDotlessIKeptApart", 11, {"I\xC4\xB1i"}, "\xC4\xB1", "_", false, {"I_i"}},
         OpRow{"ReplaceIgnoringCaseLeavesInvalid", 11, {"\xE4x\xC3\xA4"}, "X\xC3\x84", "!", false, {"\xE4!"}},
+        // Capitals whose lead byte is not their small letter's, and one beyond the BMP (Deseret).
+        OpRow{"ReplaceIgnoringCaseOtherLead",
+              11,
+              {"\xC3\xBFx\xC5\xB8", "\xD1\x8F\xD0\xAF"},
+              "\xC5\xB8",
+              "Y",
+              false,
+              {"YxY", "\xD1\x8F\xD0\xAF"}},
+        OpRow{"ReplaceIgnoringCaseDeseret",
+              10,
+              {"a\xF0\x90\x90\xA8\xF0\x90\x90\x80"},
+              "\xF0\x90\x90\x80",
+              "_",
+              false,
+              {"a_\xF0\x90\x90\x80"}},
+        OpRow{
+            "ReplaceIgnoringCaseInLongLine",
+            11,
+            {std::string(40, '.') + "Gr\xC3\xBC\xC3\x9F" + std::string(33, 'x') + "GR\xC3\x9C\xC3\x9F" + "gr\xC3\xBC"},
+            "gr\xC3\x9C\xC3\x9F",
+            "#",
+            false,
+            {std::string(40, '.') + "#" + std::string(33, 'x') + "#" + "gr\xC3\xBC"}},
+        // A pattern that begins inside a character matches the same bytes left alone (invalid).
+        OpRow{"ReplaceIgnoringCaseFromContinuation",
+              11,
+              {"\xC3\xA4", "x\xA4y\xA4"},
+              "\xA4",
+              "!",
+              false,
+              {"\xC3\xA4", "x!y!"}},
         OpRow{"ReplaceCaseByteForByte",
               11,
               {"a" + E + "e"},
@@ -433,6 +498,14 @@ TEST_F(Utf8SortTest, CanonicalEquivalentsAndInvalidBytes) {
   EXPECT_EQ(r.OutputLines.ToVector(), expected);
   EXPECT_EQ(CompareTextLocale("\xFF", "\xEF\xBF\xBD", U8), 0);
   EXPECT_EQ(CompareTextLocale(E, "\xC3\xA9", U8), 0);
+}
+
+// Two marks in either order are the same text (canonical reordering): the lines are equal and
+// keep their order.
+TEST_F(Utf8SortTest, MarksInEitherOrderAreEqual) {
+  const std::string acuteFirst = "a\xCC\x81\xCC\x96", belowFirst = "a\xCC\x96\xCC\x81";
+  const std::vector<std::string> input = {acuteFirst, belowFirst, acuteFirst, "\xC3\xA1\xCC\x96", "b"};
+  EXPECT_EQ(TransformLines(16, input, {"", "", true, U8}).OutputLines.ToVector(), input);
 }
 
 // A long list outside the code page's repertoire (ICU's keys, in slices) agrees with

@@ -44,7 +44,7 @@ class PatternSearch {
   bool CanMatch(char c) const { return pattern_.find(Fold(c)) != std::string::npos; }
 
   // Calls next = onMatch(hit) for the matches lying wholly inside [from, end), from left to
-  // right; the search goes on at next (at least hit + size(), at most end) and stops at nullptr.
+  // right; the search goes on at next (at least hit + 1, at most end) and stops at nullptr.
   template <typename OnMatch>
   void Scan(const char* from, const char* end, OnMatch onMatch) const {
     const std::size_t m = pattern_.size();
