@@ -3,14 +3,21 @@
 
 #include "engine/TextFormat.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 #if ZEILOMAT_SIMD_X86
 #include <emmintrin.h>
 #endif
 
+#include "engine/Parallel.h"
 #include "engine/Utf8Chars.h"
 #include "engine/internal/MemoryAdvice.h"
+#include "engine/internal/StringSpace.h"
 
 namespace zeilomat {
 
@@ -24,25 +31,24 @@ std::string_view BeforeNul(std::string_view bytes) {
   return bytes;
 }
 
-// The number of lone CR and lone LF bytes: each becomes CR LF, one byte more.
-std::size_t CountLoneBreaks(std::string_view text) {
-  const char* const s = text.data();
-  const std::size_t n = text.size();
+// The number of lone CR and lone LF bytes among [from, to) of the n bytes at s, each judged by
+// its neighbours in all n: each becomes CR LF, one byte more.
+std::size_t CountLoneBreaks(const char* s, std::size_t n, std::size_t from, std::size_t to) {
   auto lone = [&](std::size_t i) {
     if (s[i] == '\r') return i + 1 >= n || s[i + 1] != '\n';
     if (s[i] == '\n') return i == 0 || s[i - 1] != '\r';
     return false;
   };
   std::size_t count = 0;
-  std::size_t i = 0;
-  if (n > 0) count += lone(i++);
+  std::size_t i = from;
+  if (i < to) count += lone(i++);
 #if ZEILOMAT_SIMD_X86
   // Position i is tested with its neighbours i - 1 and i + 1, so 16 bytes need 18 in reach.
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  while (n >= 18 && i + 17 <= n) {
+  while (i + 16 <= to && i + 17 <= n) {
     // Byte counters step by one per block; 255 blocks fit before they are summed.
     __m128i acc = _mm_setzero_si128();
-    for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+    for (int k = 0; k < 255 && i + 16 <= to && i + 17 <= n; ++k, i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
       const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
@@ -55,9 +61,11 @@ std::size_t CountLoneBreaks(std::string_view text) {
              static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
 #endif
-  for (; i < n; ++i) count += lone(i);
+  for (; i < to; ++i) count += lone(i);
   return count;
 }
+
+std::size_t CountLoneBreaks(std::string_view text) { return CountLoneBreaks(text.data(), text.size(), 0, text.size()); }
 
 // The first CR or LF in [p, end), or end.
 const char* FindBreak(const char* p, const char* end) {
@@ -73,6 +81,20 @@ const char* FindBreak(const char* p, const char* end) {
   for (; p < end; ++p)
     if (*p == '\r' || *p == '\n') return p;
   return end;
+}
+
+// Copies [p, end) to q with every lone CR and LF made CR LF; q has room for what that adds.
+void WithCrLfBreaks(const char* p, const char* const end, char* q) {
+  while (p < end) {
+    // Copy up to the next break character in one piece.
+    const char* brk = FindBreak(p, end);
+    std::memcpy(q, p, static_cast<std::size_t>(brk - p));
+    q += brk - p;
+    if (brk == end) break;
+    *q++ = '\r';
+    *q++ = '\n';
+    p = (*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? brk + 2 : brk + 1;
+  }
 }
 
 }  // namespace
@@ -146,21 +168,91 @@ std::string TextFromFileBytes(std::string_view bytes) {
     text.append(bytes);
     return text;
   }
-  text.resize(bytes.size() + extra);
-  char* q = text.data();
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p < end) {
-    // Copy up to the next break character in one piece.
-    const char* brk = FindBreak(p, end);
-    std::memcpy(q, p, static_cast<std::size_t>(brk - p));
-    q += brk - p;
-    if (brk == end) break;
-    *q++ = '\r';
-    *q++ = '\n';
-    p = (*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? brk + 2 : brk + 1;
-  }
+  ResizeForOverwrite(text, bytes.size() + extra);
+  WithCrLfBreaks(bytes.data(), bytes.data() + bytes.size(), text.data());
   return text;
+}
+
+namespace {
+
+// Slices of a large file worked on side by side; below this a slice is not worth a thread.
+constexpr std::size_t FileSliceMin = std::size_t{4} << 20;
+
+std::size_t FileSlices(std::size_t size) {
+  return std::clamp<std::size_t>(size / FileSliceMin, 1, std::min<std::size_t>(HardwareThreads(), 8));
+}
+
+}  // namespace
+
+std::string TextFromFileBuffer(std::string bytes, bool& cutAtNul) {
+  const char* const s = bytes.data();
+  const std::size_t n = bytes.size();
+  const std::size_t slices = FileSlices(n);
+  // Slice edges moved off the inside of a CR LF, so that each slice converts on its own.
+  std::vector<std::size_t> edge(slices + 1, n);
+  for (std::size_t t = 0; t < slices; ++t) {
+    edge[t] = std::max(t == 0 ? 0 : edge[t - 1], n * t / slices);
+    if (edge[t] > 0 && edge[t] < n && s[edge[t] - 1] == '\r' && s[edge[t]] == '\n') ++edge[t];
+  }
+  std::vector<std::size_t> end(slices), lone(slices);
+  RunSlices(slices, [&](std::size_t t) {
+    const std::size_t from = edge[t], to = edge[t + 1];
+    const void* nul = from < to ? std::memchr(s + from, '\0', to - from) : nullptr;
+    end[t] = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - s) : to;
+    lone[t] = CountLoneBreaks(s, n, from, end[t]);
+  });
+  // The text ends at the first NUL: the slices after the first that has one are not the text.
+  std::size_t used = 0, extra = 0;
+  while (used < slices) {
+    extra += lone[used];
+    const bool nul = end[used] < edge[used + 1];
+    ++used;
+    if (nul) break;
+  }
+  const std::size_t length = end[used - 1];
+  cutAtNul = length < n;
+  if (extra == 0) {
+    bytes.resize(length);
+    return bytes;
+  }
+  std::string text;
+  ResizeForOverwrite(text, length + extra);
+  AdviseHugePages(text.data(), text.size());
+  std::vector<std::size_t> at(used + 1, 0);
+  for (std::size_t t = 0; t < used; ++t) at[t + 1] = at[t] + (end[t] - edge[t]) + lone[t];
+  RunSlices(used, [&](std::size_t t) { WithCrLfBreaks(s + edge[t], s + end[t], text.data() + at[t]); });
+  return text;
+}
+
+int ReadFileBytes(int fd, std::size_t size, std::string& bytes) {
+  bytes.clear();
+  ResizeForOverwrite(bytes, size);
+  AdviseHugePages(bytes.data(), size);
+  const std::size_t slices = FileSlices(size);
+  std::vector<std::size_t> got(slices);
+  std::vector<int> errors(slices);
+  RunSlices(slices, [&](std::size_t t) {
+    const std::size_t from = size * t / slices, to = size * (t + 1) / slices;
+    std::size_t at = from;
+    while (at < to) {
+      const ssize_t n = ::pread(fd, bytes.data() + at, to - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) errors[t] = errno;
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    got[t] = at - from;
+  });
+  for (const int error : errors)
+    if (error != 0) return error;
+  // A slice that came short ends the bytes: what lies after it is not what followed in the file.
+  std::size_t total = 0;
+  for (std::size_t t = 0; t < slices; ++t) {
+    total += got[t];
+    if (got[t] < size * (t + 1) / slices - size * t / slices) break;
+  }
+  bytes.resize(total);
+  return 0;
 }
 
 BomSplit StripUtf8Bom(std::string_view bytes) {

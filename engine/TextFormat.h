@@ -32,6 +32,16 @@ std::string TextFromFileBytes(std::string_view bytes);
 // first NUL as they are (every line break already CR LF); empty otherwise.
 std::optional<std::string_view> FileBytesAsText(std::string_view bytes);
 
+// A whole file's bytes made its text as TextFromFileBytes does, for the window's load of up to a
+// gigabyte: the buffer is taken over when it needs no change but the cut at a NUL, and it is
+// scanned and converted in slices on threads. cutAtNul tells whether a NUL ended the text early.
+std::string TextFromFileBuffer(std::string bytes, bool& cutAtNul);
+
+// Reads the first `size` bytes of the regular file fd into bytes, in slices on threads for a
+// large file and without zero-filling the buffer first. Returns 0, or the errno of a failed read;
+// fewer bytes than asked when the file was shorter.
+int ReadFileBytes(int fd, std::size_t size, std::string& bytes);
+
 // The UTF-8 byte-order mark is no part of a UTF-8 text: it comes off on load and goes back on
 // save when the text had one. Code page text keeps it as three characters.
 inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";

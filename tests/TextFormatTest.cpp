@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +102,72 @@ INSTANTIATE_TEST_SUITE_P(
                     FileRow{"TabsAndBlanksKept", " \t x \t\n", " \t x \t\r\n"},
                     FileRow{"LongLineNotCut", Long(5000) + "\n", Long(5000) + "\r\n"}),
     RowName{});
+
+TEST_P(TextFromFileBytesTest, FromABufferAlike) {
+  const std::string& bytes = GetParam().bytes;
+  bool cut = false;
+  EXPECT_EQ(TextFromFileBuffer(bytes, cut), GetParam().text);
+  EXPECT_EQ(cut, bytes.find('\0') != std::string::npos);
+}
+
+// Files of some megabytes are scanned and converted in slices side by side: breaks and NULs at
+// the edges any number of slices would have must come out as from the one-piece conversion.
+TEST(TextFromFileBuffer, LargeFilesInSlicesAsInOne) {
+  constexpr std::size_t size = std::size_t{40} << 20;
+  std::string lf;
+  std::mt19937 random(5);
+  while (lf.size() < size) lf.append(random() % 30, 'l').append("\n");
+  std::vector<std::size_t> edges;
+  for (std::size_t slices = 2; slices <= 8; ++slices)
+    for (std::size_t t = 1; t < slices; ++t) edges.push_back(lf.size() * t / slices);
+  std::string pairs = lf, crs = lf;
+  for (const std::size_t e : edges) {
+    pairs[e - 1] = '\r', pairs[e] = '\n';  // a CR LF across the edge, or just before it
+    pairs[e + 1] = '\r';                   // and a lone CR after it
+    crs[e - 1] = '\r';
+  }
+  std::string crlf;
+  for (const char c : lf) c == '\n' ? crlf += "\r\n" : crlf += c;
+  std::vector<std::string> files{lf, pairs, crs, crlf};
+  for (const std::size_t e : {edges[0], edges[3], edges.back() - 7}) {
+    std::string withNul = pairs;
+    withNul[e] = '\0';
+    files.push_back(withNul);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& bytes = files[i];
+    bool cut = false;
+    // Not EXPECT_EQ: a diff of texts this large takes more memory than the machine has.
+    EXPECT_TRUE(TextFromFileBuffer(bytes, cut) == TextFromFileBytes(bytes)) << "file " << i;
+    EXPECT_EQ(cut, bytes.find('\0') != std::string::npos) << "file " << i;
+  }
+  std::string taken = crlf;
+  const char* data = taken.data();
+  bool cut = true;
+  EXPECT_EQ(TextFromFileBuffer(std::move(taken), cut).data(), data);
+  EXPECT_FALSE(cut);
+}
+
+TEST(ReadFileBytes, ReadsInSlicesWhatTheFileHolds) {
+  char path[] = "/tmp/zeilomat-read-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string data(std::size_t{20} << 20, '\0');
+  std::mt19937 random(3);
+  for (char& c : data) c = static_cast<char>(random());
+  ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  std::string bytes = "old";
+  for (const std::size_t size : {data.size(), data.size() - 12345, std::size_t{1000}, std::size_t{0}}) {
+    EXPECT_EQ(ReadFileBytes(fd, size, bytes), 0);
+    EXPECT_TRUE(bytes == data.substr(0, size)) << size;
+  }
+  // More than the file holds: what it holds, as from a file that shrank meanwhile.
+  EXPECT_EQ(ReadFileBytes(fd, data.size() + (std::size_t{9} << 20), bytes), 0);
+  EXPECT_TRUE(bytes == data);
+  ::close(fd);
+  ::unlink(path);
+  EXPECT_EQ(ReadFileBytes(fd, 100, bytes), EBADF);
+}
 
 TEST(TextFromFileBytes, LfFileGivesTheSameLinesAsCrLfFile) {
   const std::string lf = TextFromFileBytes("eins\nzwei\n\ndrei\n");

@@ -85,35 +85,35 @@ std::string LoadTextFile(const QString& path, qsizetype capacity, const std::fun
     // Read into the string that becomes the text: a file whose breaks are already CR LF is then
     // taken as it is, with no second copy of a text that may be a gigabyte.
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(expected > 0 ? expected : std::min<qint64>(64 * 1024, limit)));
     qint64 got = 0;
-    for (;;) {
-      if (got == static_cast<qint64>(bytes.size())) {
-        if (expected > 0 || got == limit) break;
-        bytes.resize(static_cast<std::size_t>(std::min<qint64>(limit, got * 2)));
+    if (expected > 0) {
+      if (const int error = ReadFileBytes(fd, static_cast<std::size_t>(expected), bytes))
+        OpenFailed(path, GermanErrorDescription(error));
+      got = static_cast<qint64>(bytes.size());
+    } else {
+      bytes.resize(static_cast<std::size_t>(std::min<qint64>(64 * 1024, limit)));
+      for (;;) {
+        if (got == static_cast<qint64>(bytes.size())) {
+          if (got == limit) break;
+          bytes.resize(static_cast<std::size_t>(std::min<qint64>(limit, got * 2)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - static_cast<std::size_t>(got));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          OpenFailed(path, GermanErrorDescription(errno));
+        }
+        if (n == 0) break;
+        got += n;
       }
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - static_cast<std::size_t>(got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        OpenFailed(path, GermanErrorDescription(errno));
-      }
-      if (n == 0) break;
-      got += n;
     }
     bytes.resize(static_cast<std::size_t>(got));
-    const bool cutAtNul = bytes.find('\0') != std::string::npos;
+    bool cutAtNul = false;
+    std::string text = TextFromFileBuffer(std::move(bytes), cutAtNul);
     // Short of the size it had, because it shrank meanwhile: what came is not the file. Its text
     // is whole when it ended before the cut.
     struct stat now {};
     if (got < expected && !cutAtNul && ::fstat(fd, &now) == 0 && now.st_size < expected)
       OpenFailed(path, FromMessage(MsgCutShort));
-    std::string text;
-    if (const auto asItIs = FileBytesAsText(bytes)) {
-      bytes.resize(asItIs->size());
-      text = std::move(bytes);
-    } else {
-      text = TextFromFileBytes(bytes);
-    }
     if (static_cast<qsizetype>(text.size()) > capacity || (got == limit && !cutAtNul))
       Throw(std::string(MsgMemoCapacity));
     return text;
