@@ -10,14 +10,16 @@
 #
 #   bench/compare-tools.sh [--build DIR] [--work DIR] [--lines N] [--big-lines N] [--runs N]
 #                          [--big-runs N] [--modes file,redirect,pipe] [--stream-mb N]
-#                          [--skip-big] [--skip-shapes] [--keep] [--strict]
+#                          [--skip-big] [--skip-shapes] [--skip-utf8] [--keep] [--strict]
 #
 # Targets, in every mode:
 #   time    at most 1/2 of the best tool's time, or at most 1.25 times `cat`; sort at most 1/4 of
-#           GNU `sort -f` in de_DE.ISO-8859-1, on the corpus and on the big corpus.
+#           GNU `sort -f` in de_DE.ISO-8859-1, on the corpus and on the big corpus. The same jobs
+#           again (utf8-...) on the corpus converted to UTF-8, every tool in a UTF-8 locale, sort
+#           against `sort -f` in de_DE.UTF-8: zeilomat-cli finds the encoding itself.
 #   memory  under 64 MiB peak for every job but sort on a stream through a pipe: 16 copies of the
 #           corpus (1 GiB at 1M lines) or --stream-mb MiB, and texts of every shape (100 M empty
-#           lines, 50 M one-byte lines, a 2 GiB line, a 10 KB insert before 500 k one-byte lines);
+#           lines, 50 M one-byte lines, a 2 GiB line, a 10 KB insert before 2 M one-byte lines);
 #           sort under its input + 24 bytes a line + 64 MiB (peaks are /usr/bin/time's, the
 #           process's VmHWM).
 #   growth  k = big/lines times the lines (10 by default) cost at most 1.1 k times the time, sort
@@ -37,11 +39,13 @@ mode_list=file,redirect,pipe
 stream_mb=""
 skip_big=0
 skip_shapes=0
+skip_utf8=0
 keep=0
 strict=0
 usage() {
   echo "usage: $0 [--build DIR] [--work DIR] [--lines N] [--big-lines N] [--runs N] [--big-runs N]" >&2
-  echo "          [--modes file,redirect,pipe] [--stream-mb N] [--skip-big] [--skip-shapes] [--keep] [--strict]" >&2
+  echo "          [--modes file,redirect,pipe] [--stream-mb N] [--skip-big] [--skip-shapes] [--skip-utf8]" >&2
+  echo "          [--keep] [--strict]" >&2
   exit 2
 }
 while [[ $# -gt 0 ]]; do
@@ -56,6 +60,7 @@ while [[ $# -gt 0 ]]; do
     --stream-mb) stream_mb=$2; shift 2 ;;
     --skip-big) skip_big=1; shift ;;
     --skip-shapes) skip_shapes=1; shift ;;
+    --skip-utf8) skip_utf8=1; shift ;;
     --keep) keep=1; shift ;;
     --strict) strict=1; shift ;;
     *) usage ;;
@@ -130,6 +135,7 @@ make_locale() {  # name in `locale -a` spelling, charmap, locale name
 }
 sort_tools=()
 sort_ref=""
+utf8_sort_tool=""
 if make_locale dedeiso88591 ISO-8859-1 de_DE.ISO-8859-1; then
   sort_tools+=("sort-f-iso88591=${locpath}LC_ALL=de_DE.ISO-8859-1 sort -f @IN@")
   sort_ref=sort-f-iso88591
@@ -137,6 +143,7 @@ if make_locale dedeiso88591 ISO-8859-1 de_DE.ISO-8859-1; then
 fi
 if make_locale dedeutf8 UTF-8 de_DE.UTF-8; then
   sort_tools+=("sort-f-utf8=${locpath}LC_ALL=de_DE.UTF-8 sort -f @IN@")
+  utf8_sort_tool="sort-f-utf8=${locpath}LC_ALL=de_DE.UTF-8 sort -f @IN@"
   # zeilomat-cli takes its collation from the environment, like sort.
   cli_locale=de_DE.UTF-8
   if [[ -z $sort_ref ]]; then
@@ -229,26 +236,29 @@ failed() {  # JOB MODE
   missed=1
 }
 
+# The corpus the jobs read, and the label of the pass ("" for the code page corpus, "utf8-").
+corpus=corpus.txt
+pass=""
 compare_job() {
   local name=$1 zargs=$2
   shift 2
-  local n=$runs target=0.5
+  local n=$runs target=0.5 label="$pass$name"
   [[ $name == sort ]] && { n=$sort_runs; target=0.25; }
   local mode t cmds
   for mode in "${modes[@]}"; do
     echo
-    echo "== $name, $size lines, $mode"
-    cmds=("zeilomat=$(in_mode "$mode" corpus.txt "$(zeilomat_cmd "$name" "$zargs")")"
-          "cat=$(in_mode "$mode" corpus.txt "cat @IN@")")
-    for t in "$@"; do cmds+=("${t%%=*}=$(in_mode "$mode" corpus.txt "${t#*=}")"); done
-    time_cmds "$name-$mode.csv" "$n" 1 "${cmds[@]}" || { failed "$name" "$mode"; continue; }
+    echo "== $label, $size lines, $mode"
+    cmds=("zeilomat=$(in_mode "$mode" "$corpus" "$(zeilomat_cmd "$name" "$zargs")")"
+          "cat=$(in_mode "$mode" "$corpus" "cat @IN@")")
+    for t in "$@"; do cmds+=("${t%%=*}=$(in_mode "$mode" "$corpus" "${t#*=}")"); done
+    time_cmds "$label-$mode.csv" "$n" 1 "${cmds[@]}" || { failed "$label" "$mode"; continue; }
 
     local zms cms best="" best_ms="" ms same="-"
-    zms=$(mean_ms "$name-$mode.csv" zeilomat)
-    cms=$(mean_ms "$name-$mode.csv" cat)
+    zms=$(mean_ms "$label-$mode.csv" zeilomat)
+    cms=$(mean_ms "$label-$mode.csv" cat)
     for t in "$@"; do
       t=${t%%=*}
-      ms=$(mean_ms "$name-$mode.csv" "$t")
+      ms=$(mean_ms "$label-$mode.csv" "$t")
       if [[ $name == sort ]]; then
         [[ $t == "$sort_ref" ]] && { best=$t; best_ms=$ms; }
       elif [[ -z $best_ms ]] || ! le "$best_ms" "$ms"; then
@@ -260,7 +270,7 @@ compare_job() {
       for t in "$@"; do
         t=${t%%=*}
         [[ $t == "$sort_ref" ]] && continue
-        ms=$(mean_ms "$name-$mode.csv" "$t")
+        ms=$(mean_ms "$label-$mode.csv" "$t")
         sort_extra+=("$mode|$t|$ms|$(div "$zms" "$ms")")
       done
     else
@@ -268,10 +278,10 @@ compare_job() {
       same=no
       cmp -s out.zeilomat "out.$best" && same=yes
     fi
-    record "$name" "$mode" "$zms" "$best" "$best_ms" "$target" "$cms" "$same"
-    zeilomat_ms["$name/$mode"]=$zms
-    cat_ms["$name/$mode"]=$cms
-    output_sum["$size/$name/$mode"]=$(cksum <out.zeilomat)
+    record "$label" "$mode" "$zms" "$best" "$best_ms" "$target" "$cms" "$same"
+    zeilomat_ms["$label/$mode"]=$zms
+    cat_ms["$label/$mode"]=$cms
+    output_sum["$size/$label/$mode"]=$(cksum <out.zeilomat)
   done
 }
 
@@ -326,6 +336,35 @@ big_job() {
 }
 
 each_job compare_job
+
+# The same jobs on the corpus in UTF-8, every tool in a UTF-8 locale (sed, grep, awk and tr then
+# read characters), the sort against GNU sort -f in de_DE.UTF-8.
+if [[ $skip_utf8 -eq 0 ]]; then
+  if ! iconv -f CP1252 -t UTF-8 corpus.txt >corpus-utf8.txt; then
+    echo "compare-tools: the corpus cannot be converted to UTF-8 (iconv): the UTF-8 jobs are skipped" >&2
+  else
+    echo
+    echo "corpus in UTF-8: $(stat -c %s corpus-utf8.txt) bytes"
+    saved_tools=("${sort_tools[@]}")
+    saved_ref=$sort_ref
+    saved_locale=$cli_locale
+    sort_tools=()
+    sort_ref=""
+    if [[ -n $utf8_sort_tool ]]; then
+      sort_tools=("$utf8_sort_tool")
+      sort_ref=sort-f-utf8
+      cli_locale=de_DE.UTF-8
+    fi
+    corpus=corpus-utf8.txt
+    pass=utf8-
+    LC_ALL=C.UTF-8 each_job compare_job
+    corpus=corpus.txt
+    pass=""
+    sort_tools=("${saved_tools[@]}")
+    sort_ref=$saved_ref
+    cli_locale=$saved_locale
+  fi
+fi
 
 if [[ $skip_big -eq 0 ]]; then
   echo
@@ -415,13 +454,13 @@ if [[ $skip_shapes -eq 0 ]]; then
       "$gen | LC_ALL=$cli_locale /usr/bin/time -v -o mem.txt $cli 16 > /dev/null"
   done
   insert=$(head -c 10000 /dev/zero | tr '\0' y)
-  peak insert-10KB "1-byte-500k" 1000000 "$stream_limit" \
-    "yes x | head -n 500000 | /usr/bin/time -v -o mem.txt $cli 4 -1 $insert > /dev/null"
+  peak insert-10KB "1-byte-2M" 4000000 "$stream_limit" \
+    "yes x | head -n 2000000 | /usr/bin/time -v -o mem.txt $cli 4 -1 $insert > /dev/null"
 fi
 
 echo
 echo "== summary (times are hyperfine means; target: ratio <= target or ratio to cat <= 1.25)"
-row='%-18s %-8s %10s  %-16s %10s  %6s %6s  %9s  %6s  %-4s  %s\n'
+row='%-22s %-8s %10s  %-16s %10s  %6s %6s  %9s  %6s  %-4s  %s\n'
 # shellcheck disable=SC2059
 printf "$row" job mode "zeilomat ms" "best tool" "tool ms" ratio target "cat ms" "/cat" met "same output"
 for r in "${results[@]}"; do
