@@ -553,7 +553,7 @@ void TFZeilomat::SpeedButton4Click() {
   WaitCursor wait;
   // The area's capacity holds for pasted text as for loaded text; the input then stays as it was.
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-  std::optional<std::string> bytes = BytesWithin(mime, static_cast<std::size_t>(capacity_));
+  std::optional<std::string> bytes = BytesWithin(mime, static_cast<std::size_t>(capacity_), MemoIn->isUtf8());
   if (!bytes) RefuseOverCapacity(capacity_);
   MemoIn->selectAll();
   if (HasPlainText(mime)) MemoIn->pasteBytes(std::move(*bytes));

@@ -154,6 +154,8 @@ class EncodingTest : public QObject {
   void counter_data();
   void counter();
   void fieldsFollowInputEncoding();
+  void clipboardAfterRun();
+  void copyFromIntoUtf8();
 
  private:
   QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -470,6 +472,34 @@ void EncodingTest::fieldsFollowInputEncoding() {
   Load(w.c, Fixture(QStringLiteral("fields.txt"), Cp1252Text), Ansi);
   for (QLineEdit* edit : {w.c.Edit1, w.c.Edit2, w.c.EditCount}) QCOMPARE(edit->text(), QStringLiteral("??? e?ä"));
   QCOMPARE(w.c.LCount->text(), QStringLiteral("7 Zeichen"));
+}
+
+void EncodingTest::clipboardAfterRun() {
+  ShownWindow w;
+  Load(w.c, Fixture(QStringLiteral("clip.txt"), Mixed + "\xFF!\r\n"), Utf8);
+  Run(w.c, 17, QStringLiteral("nirgends"));
+  w.c.SBback->click();
+  // Another program reads the characters; the ill-formed byte is U+FFFD.
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(mime);
+  const QString expected = QString::fromUtf8(Mixed) + QStringLiteral("\uFFFD!\r\n");
+  QCOMPARE(mime->text(), expected);
+  QCOMPARE(mime->data(QStringLiteral("text/plain")), expected.toUtf8());
+}
+
+void EncodingTest::copyFromIntoUtf8() {
+  ShownWindow w;
+  Load(w.c, Fixture(QStringLiteral("paste.txt"), Mixed), Utf8);
+  QGuiApplication::clipboard()->setText(QStringLiteral("мир 👍🏽\nä"));
+  w.c.SpeedButton4->click();
+  QCOMPARE(Bytes(w.c.MemoIn), QByteArray("\xD0\xBC\xD0\xB8\xD1\x80 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\r\n\xC3\xA4"));
+  // The program's own copy of a code page text comes in converted.
+  Load(w.c, Fixture(QStringLiteral("paste-cp.txt"), Cp1252Text), Ansi);
+  w.c.SpeedButton7->click();
+  Load(w.c, Fixture(QStringLiteral("paste.txt"), Mixed), Utf8);
+  w.c.SpeedButton4->click();
+  QCOMPARE(Bytes(w.c.MemoIn), QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                         "e\r\nK\xC3\xB6ln\r\n"));
 }
 
 QTEST_MAIN(EncodingTest)
