@@ -166,7 +166,7 @@ OutputFile::OutputFile(std::optional<std::string> name, bool allowAnonymous) : p
 
   const std::string dir = Folder(target_);
   if (allowAnonymous && CanLinkAnonymousFiles()) {
-    fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);  // read back for a hard-linked target
     anonymous_ = fd_ >= 0;
   }
   if (fd_ < 0) {
@@ -216,6 +216,14 @@ void OutputFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) WriteFailed(path_, errno);
+    return;
+  }
+  if (replaced_ && replaced_->st_nlink > 1) {
+    // Its other names are to see the new content too: the complete output is written over the
+    // file itself, whose old content is copied aside until then.
+    EndSignalsBlocked blocked;
+    OverwriteInPlace(target_, FullPath(*path_), fd_);
+    Discard();
     return;
   }
   // Mode, owner and group where the system allows (not ours to give: ours then), ACL and extended

@@ -250,7 +250,10 @@ bool CopyAside(int fd, const std::string& target, OwnedFile& copy) {
   return false;
 }
 
-void WriteInPlace(const Target& target, std::string_view fullPath, std::string_view bytes, const SaveHooks& hooks) {
+// Writes the new content over the file itself, which keeps every name it has: write(fd) puts all of
+// it there from the start, false with errno set when that fails.
+void WriteInPlace(const Target& target, std::string_view fullPath, const std::function<bool(int fd)>& write,
+                  const SaveHooks& hooks) {
   OwnedFile file;
   // A file the user may write but not read can still be written, only not copied first.
   file.fd = ::open(target.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -264,7 +267,7 @@ void WriteInPlace(const Target& target, std::string_view fullPath, std::string_v
   OwnedFile copy;
   const bool copied = readable && CopyAside(file.fd, target.path, copy);
   if (::ftruncate(file.fd, 0) != 0) WriteFailed(fullPath, errno);
-  if (!WriteAllAt(file.fd, bytes, 0) || ::fsync(file.fd) != 0) {
+  if (!write(file.fd) || ::fsync(file.fd) != 0) {
     const int error = errno;
     if (hooks.beforeRestore) hooks.beforeRestore();
     std::string message = WriteFailedMessage(fullPath, GermanErrorText(error));
@@ -308,7 +311,14 @@ void SaveWholeFile(const std::string& path, std::string_view fullPath, std::stri
     if ((target.st.st_mode & 0222) == 0) CreateFailed(fullPath, EACCES);
   }
   if (ReplaceBeside(target, fullPath, bytes)) return;
-  WriteInPlace(target, fullPath, bytes, hooks);
+  WriteInPlace(
+      target, fullPath, [&](int fd) { return WriteAllAt(fd, bytes, 0); }, hooks);
+}
+
+void OverwriteInPlace(const std::string& path, std::string_view fullPath, int contentFd, const SaveHooks& hooks) {
+  const Target target = Resolve(path, fullPath);
+  WriteInPlace(
+      target, fullPath, [&](int fd) { return CopyContent(contentFd, fd); }, hooks);
 }
 
 }  // namespace zeilomat

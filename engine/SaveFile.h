@@ -40,4 +40,9 @@ struct SaveHooks {
 void SaveWholeFile(const std::string& path, std::string_view fullPath, std::string_view bytes,
                    const SaveHooks& hooks = {});
 
+// Writes the whole content of the file `contentFd` over the file at path as SaveWholeFile writes a
+// file it cannot replace: in place, its old content copied aside first and put back should the
+// write fail. For a file whose other hard links are to see the new content.
+void OverwriteInPlace(const std::string& path, std::string_view fullPath, int contentFd, const SaveHooks& hooks = {});
+
 }  // namespace zeilomat

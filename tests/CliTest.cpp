@@ -1153,6 +1153,28 @@ TEST_F(Cli, ReplacedOutputKeepsItsModes) {
   }
 }
 
+// A file with other hard links stays the one file: every name sees the new content, and nothing is
+// left beside it.
+TEST_F(Cli, HardLinkedOutputIsWrittenInPlace) {
+  const fs::path out = dir_ / "out.txt", other = dir_ / "other.txt";
+  WriteFile(out, "old\r\n");
+  ASSERT_EQ(link(out.c_str(), other.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+  RunOptions options;
+  options.input = ManyLines(200000);  // several parts
+  const RunResult r = RunWith({"13", "-o", out.string()}, options);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string expected = Run({"13"}, options.input).out;
+  EXPECT_TRUE(SameText(ReadFile(out), expected));
+  EXPECT_TRUE(SameText(ReadFile(other), expected));
+  struct stat after {};
+  ASSERT_EQ(stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(FilesInDir(), (std::set<std::string>{"out.txt", "other.txt"}));
+}
+
 // The ACL is an extended attribute too (system.posix_acl_access); both must reach the new file.
 TEST_F(Cli, ReplacedOutputKeepsItsExtendedAttributesAndAcl) {
   const fs::path out = dir_ / "out.txt";
