@@ -380,6 +380,11 @@ void EncodingTest::longLineCutByCharacters() {
   Load(w.c, Fixture(QStringLiteral("long.txt"), euros + "\r\nkurz\r\n"), Utf8);
   Run(w.c, 17, QStringLiteral("nirgends"));
   QCOMPARE(Bytes(w.c.MemoOut), euros.left(4096 * 3) + "\r\nkurz\r\n");
+  // The same after an edit, which the area may keep apart from the loaded bytes.
+  w.c.SBback->click();
+  w.c.MemoIn->insertBytes(0, "\xC3\xA4");
+  Run(w.c, 17, QStringLiteral("nirgends"));
+  QCOMPARE(Bytes(w.c.MemoOut), "\xC3\xA4" + euros.left(4095 * 3) + "\r\nkurz\r\n");
 }
 
 void EncodingTest::saveChoice_data() {
