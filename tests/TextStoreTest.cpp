@@ -750,6 +750,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OverlayRow{"EmptyText", "", {{0, 0, "a\nb"}, {0, 99, ""}, {0, 0, "c"}}}),
     RowName{});
 
+// A patch of more than a megabyte would be copied on every key: such an edit goes into the buffer,
+// after the overlay it meets.
+TEST(TextStoreOverlay, ALongLineOrPasteGoesIntoTheBuffer) {
+  std::string model = "a\r\n" + std::string(std::size_t{2} << 20, 'l') + "\r\nz\r\n";
+  TextStore store = StoreOf(model);
+  store.SetFarEdit(0);
+  Edit(store, model, 1, 1, "b");  // a patch of its own
+  Edit(store, model, model.size(), model.size(), "y");
+  Edit(store, model, 4000, 4000, "in the long line\n");
+  ASSERT_TRUE(SameLines(store, model));
+  Edit(store, model, 7, 7, "c");
+  Edit(store, model, model.size() - 1, model.size() - 1, std::string(std::size_t{3} << 20, 'p'));
+  ASSERT_TRUE(SameLines(store, model));
+  Edit(store, model, 0, 0, "x");
+  ASSERT_TRUE(Matches(store, model));
+}
+
 TEST(TextStoreLines, LongestLineFollowsEdits) {
   std::string model = "aaaa\r\nbb\r\naaaa\r\nccc";
   TextStore store = StoreOf(model);

@@ -26,6 +26,12 @@ constexpr std::size_t SliceMin = std::size_t{1} << 20;
 constexpr std::size_t PatchJoinMax = std::size_t{64} << 10;
 // Past this many patches the overlay is merged, so that a lookup stays a short search.
 constexpr std::size_t PatchMax = 4096;
+// A patch would copy its bytes again on every key typed into it: one larger than this (a long
+// paste, a very long line) goes into the buffer instead, which costs one sweep.
+constexpr std::size_t PatchBig = std::size_t{1} << 20;
+// Past this many lines an edit does not look for the longest line among those it removes, but
+// counts it anew when asked.
+constexpr std::size_t LongestLookMax = 4096;
 
 std::size_t Threads() {
   static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -690,6 +696,10 @@ void TextStore::OverlayApply(Pos pos, std::size_t removeLength, std::string_view
   // The patches taken in: [first, last), the empty ones between included.
   const std::size_t first = s0.patch;
   const std::size_t last = s1.base ? s1.patch : s1.patch + 1;
+  if (textTo - textFrom - removeLength + inserted.size() > PatchBig) {
+    Flatten();
+    return BaseApply(pos, removeLength, inserted, removed);
+  }
 
   Patch patch;
   patch.from = s0.base ? s0.baseFrom + (textFrom - s0.pos) : patches_[first].from;
@@ -706,7 +716,7 @@ void TextStore::OverlayApply(Pos pos, std::size_t removeLength, std::string_view
   std::vector<Segment> segments;
   segments.reserve(2 * (patches_.size() - (last - first) + 1) + 1);
 
-  bool hadLongest = false;
+  bool hadLongest = lastLine - firstLine > LongestLookMax;
   for (std::size_t i = firstLine; !longestStale_ && !hadLongest && i <= lastLine; ++i)
     hadLongest = LengthOf(i) == longest_;
 
