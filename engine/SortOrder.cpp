@@ -542,28 +542,46 @@ std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines) {
   });
 }
 
+namespace {
+
+struct Cp1252Lines {
+  std::unique_ptr<char[]> bytes;
+  std::vector<std::string_view> lines;
+};
+
+// The lines in code page 1252 when every one is valid UTF-8 of that repertoire, converted in
+// slices side by side; each slice writes from its input offset on, which its output never passes.
+std::optional<Cp1252Lines> AsCp1252(std::span<const std::string_view> lines) {
+  const std::size_t slices = std::min<std::size_t>({HardwareThreads(), 16, lines.size() / 16384 + 1});
+  std::vector<std::size_t> firstLine(slices + 1), firstByte(slices + 1);
+  for (std::size_t t = 0; t <= slices; ++t) firstLine[t] = lines.size() * t / slices;
+  for (std::size_t t = 0; t < slices; ++t)
+    firstByte[t + 1] = firstByte[t] + detail::TotalBytes(lines.subspan(firstLine[t], firstLine[t + 1] - firstLine[t]));
+  Cp1252Lines cp{std::unique_ptr<char[]>(new char[std::max<std::size_t>(firstByte[slices], 1)]),
+                 std::vector<std::string_view>(lines.size())};
+  std::atomic<bool> fits = true;
+  RunSlices(slices, [&](std::size_t t) {
+    char* out = cp.bytes.get() + firstByte[t];
+    for (std::size_t i = firstLine[t]; i < firstLine[t + 1] && fits.load(std::memory_order_relaxed); ++i) {
+      char* const end = CopyAsCp1252(lines[i], out);
+      if (!end) {
+        fits.store(false, std::memory_order_relaxed);
+        return;
+      }
+      cp.lines[i] = std::string_view(out, static_cast<std::size_t>(end - out));
+      out = end;
+    }
+  });
+  if (!fits.load()) return std::nullopt;
+  return cp;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> SortOrder(std::span<const std::string_view> lines, TextEncoding encoding) {
   if (encoding == TextEncoding::Cp1252 || lines.size() < 2) return SortOrder(lines);
   // Text of the code page's repertoire (the common case) takes the code page's fast sort.
-  std::string cp;
-  cp.reserve(detail::TotalBytes(lines));
-  std::vector<std::size_t> ends;
-  ends.reserve(lines.size());
-  bool fits = true;
-  for (const std::string_view line : lines) {
-    if (!AppendAsCp1252(line, cp)) {
-      fits = false;
-      break;
-    }
-    ends.push_back(cp.size());
-  }
-  if (fits) {
-    std::vector<std::string_view> views(lines.size());
-    for (std::size_t i = 0, from = 0; i < lines.size(); from = ends[i++])
-      views[i] = std::string_view(cp).substr(from, ends[i] - from);
-    return SortOrder(views);
-  }
-  cp = {};
+  if (const auto cp = AsCp1252(lines)) return SortOrder(cp->lines);
   const detail::SharedCollation collation = detail::CurrentCollation();
   const std::vector<std::size_t> bounds = SliceBounds(lines.size());
   std::vector<KeyRef> refs(lines.size());

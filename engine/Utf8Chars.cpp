@@ -292,21 +292,37 @@ void Utf8ToUtf16(std::string_view text, std::u16string& out) {
   }
 }
 
-bool AppendAsCp1252(std::string_view text, std::string& out) {
+char* CopyAsCp1252(std::string_view text, char* out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    if (static_cast<unsigned char>(*p) < 0x80) {
-      out.push_back(*p++);
-      continue;
+    // ASCII runs go across in one copy.
+    const char* r = p;
+    for (std::uint64_t w; end - r >= 8; r += 8) {
+      std::memcpy(&w, r, 8);
+      if (w & 0x8080808080808080u) break;
     }
+    while (r < end && static_cast<unsigned char>(*r) < 0x80) ++r;
+    std::memcpy(out, p, static_cast<std::size_t>(r - p));
+    out += r - p;
+    p = r;
+    if (p == end) break;
     const Utf8Unit u = NextUtf8Unit(p, end);
-    if (!u.valid || u.code > 0xFFFF) return false;
+    if (!u.valid || u.code > 0xFFFF) return nullptr;
     const int b = Cp1252Byte(static_cast<char16_t>(u.code));
-    if (b < 0) return false;
-    out.push_back(static_cast<char>(b));
+    if (b < 0) return nullptr;
+    *out++ = static_cast<char>(b);
     p += u.length;
   }
+  return out;
+}
+
+bool AppendAsCp1252(std::string_view text, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char* const end = CopyAsCp1252(text, out.data() + at);
+  if (!end) return false;
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return true;
 }
 

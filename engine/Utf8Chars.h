@@ -51,5 +51,8 @@ void Utf8ToUtf16(std::string_view text, std::u16string& out);
 // The text in code page 1252 when it is valid UTF-8 of that repertoire, appended to out; false
 // (out then undefined) otherwise.
 bool AppendAsCp1252(std::string_view text, std::string& out);
+// The same into out, which has room for text.size() bytes: the end of what was written, or
+// nullptr.
+char* CopyAsCp1252(std::string_view text, char* out);
 
 }  // namespace zeilomat

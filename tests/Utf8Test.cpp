@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -176,6 +177,32 @@ TEST(Utf8Chars, FirstCharsNeverCutsACharacter) {
   EXPECT_EQ(FirstChars(s, 2), "ae\xCC\x81");
   EXPECT_EQ(FirstChars(s, 3), "ae\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
   EXPECT_EQ(FirstChars(s, 9), s);
+}
+
+TEST(Utf8Chars, CodePageCopyOrRefusal) {
+  const std::string ascii = "0123456789abcdefghij";  // longer than a word at a time
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> cp;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {ascii, ascii},
+      {ascii + "\xC3\xA4" + ascii.substr(3) + "\xE2\x82\xAC\xC5\xB8", ascii + "\xE4" + ascii.substr(3) + "\x80\x9F"},
+      {"\xC2\x81" + ascii, "\x81" + ascii},
+      {ascii + "\xE4\xB8\xAD", std::nullopt},
+      {ascii + "\xF0\x9F\x98\x80", std::nullopt},
+      {ascii + "\xFF", std::nullopt},
+      {"a\xC3", std::nullopt},
+      {"0123456\xC3\xA4", "0123456\xE4"},  // the lead byte last in a word
+      {"\xF0\x90\x83\xA4", std::nullopt},  // U+100E4, whose low 16 bits are \xE4's
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    const bool fits = AppendAsCp1252(c.utf8, out);
+    EXPECT_EQ(fits, c.cp.has_value()) << testing::PrintToString(c.utf8);
+    if (fits && c.cp) EXPECT_EQ(out, "x" + *c.cp);
+  }
 }
 
 TEST(Utf8Chars, PlainAsciiIsBytesWithoutCr) {
@@ -592,6 +619,22 @@ TEST_P(OracleTest, Utf8GivesTheCodePageResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, OracleTest, testing::Range(0, OperationCount));
+
+// A list long enough to be converted to the code page in slices side by side; and the same with
+// one line the code page lacks, near the end, which sends the whole list to ICU.
+TEST_F(Utf8SortTest, LongCodePageListInSlices) {
+  std::mt19937 random(12);
+  const std::vector<std::string> cpLines = RandomCpLines(random, 70000);
+  const std::vector<std::string> expected =
+      ToUtf8(TransformLines(16, cpLines, {"", "", true, Cp}).OutputLines.ToVector());
+  std::vector<std::string> u8Lines = ToUtf8(cpLines);
+  EXPECT_EQ(TransformLines(16, u8Lines, {"", "", true, U8}).OutputLines.ToVector(), expected);
+  u8Lines[69000] = Zhong;
+  const std::vector<std::string> out = TransformLines(16, u8Lines, {"", "", true, U8}).OutputLines.ToVector();
+  ASSERT_EQ(out.size(), u8Lines.size());
+  for (std::size_t i = 1; i < out.size(); ++i) ASSERT_LE(CompareTextLocale(out[i - 1], out[i], U8), 0) << i;
+  EXPECT_EQ(std::count(out.begin(), out.end(), Zhong), 1);
+}
 
 }  // namespace
 }  // namespace zeilomat
