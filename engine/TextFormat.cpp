@@ -176,7 +176,7 @@ std::string TextFromFileBytes(std::string_view bytes) {
 namespace {
 
 // Slices of a large file worked on side by side; below this a slice is not worth a thread.
-constexpr std::size_t FileSliceMin = std::size_t{4} << 20;
+constexpr std::size_t FileSliceMin = std::size_t{16} << 20;
 
 std::size_t FileSlices(std::size_t size) {
   return std::clamp<std::size_t>(size / FileSliceMin, 1, std::min<std::size_t>(HardwareThreads(), 8));

@@ -152,7 +152,7 @@ TEST(ReadFileBytes, ReadsInSlicesWhatTheFileHolds) {
   char path[] = "/tmp/zeilomat-read-XXXXXX";
   const int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
-  std::string data(std::size_t{20} << 20, '\0');
+  std::string data(std::size_t{40} << 20, '\0');
   std::mt19937 random(3);
   for (char& c : data) c = static_cast<char>(random());
   ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
@@ -162,7 +162,7 @@ TEST(ReadFileBytes, ReadsInSlicesWhatTheFileHolds) {
     EXPECT_TRUE(bytes == data.substr(0, size)) << size;
   }
   // More than the file holds: what it holds, as from a file that shrank meanwhile.
-  EXPECT_EQ(ReadFileBytes(fd, data.size() + (std::size_t{9} << 20), bytes), 0);
+  EXPECT_EQ(ReadFileBytes(fd, data.size() + (std::size_t{30} << 20), bytes), 0);
   EXPECT_TRUE(bytes == data);
   ::close(fd);
   ::unlink(path);
