@@ -7,12 +7,17 @@
 // by naive scans (word bytes by ICU's categories, not the core's table), and the history as whole
 // texts with the caret each undo and redo leaves. Every position the core holds must be a
 // boundary, and the changes it reports must replay onto the text before to give the text after.
-// The input is a list of commands, read from the front:
+// An input that starts with FF runs the core with the UTF-8 rules against characters found by
+// ICU's break iterator over each stretch of well-formed text and words by the category of a
+// character's first code point. The input is a list of commands, read from the front:
 //   kind byte (% 20), then by kind: positions as 2 bytes (0xFFFF: far past the end, else modulo
 //   the size + 3), byte strings as a length byte and that many bytes (below 128 mapped onto
 //   a table rich in breaks, blanks and word bytes, from 128 on taken as they are), option bytes.
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +33,7 @@
 #include "FuzzCheck.h"
 #include "FuzzReader.h"
 #include "IcuCp1252.h"
+#include "ui/Utf8Rules.h"
 #include "ui/store/EditCore.h"
 
 using namespace zeilomat;
@@ -56,6 +62,64 @@ const std::array<bool, 256>& WordTable() {
 }
 
 bool IsWord(char c) { return WordTable()[static_cast<unsigned char>(c)]; }
+
+bool utf8 = false;  // this input's mode
+
+// Boundaries of UTF-8 text, by plain means: a break is one character, so is each ill-formed
+// subpart (as U8_NEXT steps over it), and ICU's clusters over the well-formed stretches between.
+std::vector<bool> Utf8Boundaries(const std::string& text) {
+  const auto n = static_cast<std::int32_t>(text.size());
+  std::vector<bool> bounds(text.size() + 1, false);
+  bounds[0] = bounds[text.size()] = true;
+  static UBreakIterator* const it = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* b = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    FUZZ_CHECK(U_SUCCESS(status));
+    return b;
+  }();
+  for (std::int32_t i = 0; i < n;) {
+    if (text[static_cast<std::size_t>(i)] == '\r') {
+      bounds[static_cast<std::size_t>(i)] = true;
+      i += 2;
+      bounds[static_cast<std::size_t>(std::min(i, n))] = true;
+      continue;
+    }
+    std::int32_t j = i;
+    while (j < n && text[static_cast<std::size_t>(j)] != '\r') {
+      std::int32_t k = j;
+      UChar32 c;
+      U8_NEXT(text.data(), k, n, c);
+      if (c < 0) break;
+      j = k;
+    }
+    if (j > i) {
+      UErrorCode status = U_ZERO_ERROR;
+      UText ut = UTEXT_INITIALIZER;
+      utext_openUTF8(&ut, text.data() + i, j - i, &status);
+      ubrk_setUText(it, &ut, &status);
+      FUZZ_CHECK(U_SUCCESS(status));
+      for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
+        bounds[static_cast<std::size_t>(i + b)] = true;
+      utext_close(&ut);
+      i = j;
+    }
+    if (i < n && text[static_cast<std::size_t>(i)] != '\r') {
+      std::int32_t k = i;
+      UChar32 c;
+      U8_NEXT(text.data(), k, n, c);
+      bounds[static_cast<std::size_t>(i)] = bounds[static_cast<std::size_t>(k)] = true;
+      i = k;
+    }
+  }
+  return bounds;
+}
+
+bool IsUtf8Word(std::string_view text, std::size_t p) {
+  std::int32_t k = static_cast<std::int32_t>(p);
+  UChar32 c;
+  U8_NEXT(text.data(), k, static_cast<std::int32_t>(text.size()), c);
+  return c == '_' || (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0);
+}
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsWordStart(char left, char right) { return IsSeparator(left) && !IsSeparator(right); }
 
@@ -117,14 +181,37 @@ struct Model {
 
   // ---- Characters, words, lines
   std::size_t Size() const { return text.size(); }
-  bool IsBoundary(Pos p) const { return p <= Size() && !(p > 0 && text[p - 1] == '\r'); }
-  Pos Next(Pos p) const { return p >= Size() ? Size() : p + (text[p] == '\r' ? 2 : 1); }
+  mutable std::string boundsOf_;
+  mutable std::vector<bool> bounds_;
+  const std::vector<bool>& Bounds() const {
+    if (bounds_.size() != text.size() + 1 || boundsOf_ != text) {
+      boundsOf_ = text;
+      bounds_ = Utf8Boundaries(text);
+    }
+    return bounds_;
+  }
+  bool IsBoundary(Pos p) const {
+    if (utf8) return p <= Size() && Bounds()[p];
+    return p <= Size() && !(p > 0 && text[p - 1] == '\r');
+  }
+  Pos Next(Pos p) const {
+    if (p >= Size()) return Size();
+    if (!utf8) return p + (text[p] == '\r' ? 2 : 1);
+    do ++p;
+    while (!Bounds()[p]);
+    return p;
+  }
   Pos Previous(Pos p) const {
     if (p > Size()) return Size();
     if (p == 0) return 0;
-    return p >= 2 && text[p - 1] == '\n' ? p - 2 : p - 1;
+    if (!utf8) return p >= 2 && text[p - 1] == '\n' ? p - 2 : p - 1;
+    do --p;
+    while (!Bounds()[p]);
+    return p;
   }
-  Pos Snap(Pos p) const { return p > Size() ? Size() : IsBoundary(p) ? p : p - 1; }
+  Pos Snap(Pos p) const { return p > Size() ? Size() : IsBoundary(p) ? p : Previous(p); }
+  // The character starting at p belongs to words.
+  bool WordAtPos(Pos p) const { return utf8 ? IsUtf8Word(text, p) : IsWord(text[p]); }
   Pos LineStartOf(Pos p) const {
     while (p > 0 && text[p - 1] != '\n') --p;
     return p;
@@ -137,26 +224,26 @@ struct Model {
     p = Snap(p);
     const Pos start = LineStartOf(p);
     if (p == start) return Previous(p);
-    while (p > start && !IsWord(text[p - 1])) --p;
-    while (p > start && IsWord(text[p - 1])) --p;
+    while (p > start && !WordAtPos(Previous(p))) p = Previous(p);
+    while (p > start && WordAtPos(Previous(p))) p = Previous(p);
     return p;
   }
   Pos WordRight(Pos p) const {
     p = Snap(p);
     const Pos end = LineEndOf(p);
     if (p >= end) return Next(p);
-    while (p < end && IsWord(text[p])) ++p;
-    while (p < end && !IsWord(text[p])) ++p;
+    while (p < end && WordAtPos(p)) p = Next(p);
+    while (p < end && !WordAtPos(p)) p = Next(p);
     return p;
   }
   std::pair<Pos, Pos> WordAt(Pos p) const {
     p = Snap(p);
     const Pos start = LineStartOf(p), end = LineEndOf(p);
     if (p >= end) return {p, p};
-    if (!IsWord(text[p])) return {p, p + 1};
+    if (!WordAtPos(p)) return {p, Next(p)};
     Pos from = p, to = p;
-    while (from > start && IsWord(text[from - 1])) --from;
-    while (to < end && IsWord(text[to])) ++to;
+    while (from > start && WordAtPos(Previous(from))) from = Previous(from);
+    while (to < end && WordAtPos(to)) to = Next(to);
     return {from, to};
   }
   std::pair<Pos, Pos> LineAt(Pos p) const {
@@ -206,7 +293,7 @@ struct Model {
     const std::string targetLine = text.substr(at, LineEndOf(at) - at);
     const std::size_t column =
         l ? l->ColumnAt(targetLine, preferredX) : static_cast<std::size_t>(std::max(0.0, std::round(preferredX)));
-    return at + std::min(column, targetLine.size());
+    return Snap(at + std::min(column, targetLine.size()));
   }
 
   void Apply(Move move, bool keep, const LineLayout* l) {
@@ -289,8 +376,18 @@ struct Model {
     typing = kind;
     anchor = newAnchor;
     caret = newCaret;
+    SnapEdit();
     Forget();
     return records;
+  }
+
+  // After an edit in UTF-8 the caret leaves a character it would be inside at its end, the start
+  // of a selection at its start.
+  void SnapEdit() {
+    if (!utf8) return;
+    const auto forward = [&](Pos p) { return IsBoundary(p) ? p : Next(p); };
+    anchor = anchor == caret ? forward(anchor) : Snap(anchor);
+    caret = forward(caret);
   }
 
   // A step of its own over [from, to); nothing when it changes nothing.
@@ -317,6 +414,7 @@ struct Model {
       redo.clear();
       text = std::move(after);
       caret = anchor = end;
+      SnapEdit();
       Forget();
       return 1;
     }
@@ -342,6 +440,7 @@ struct Model {
         redo.clear();
         text = std::move(after);
         caret = anchor = from;
+        SnapEdit();
         Forget();
         return 1;
       }
@@ -370,6 +469,7 @@ struct Model {
     const Pos p = Snap(pos);
     const std::size_t changes = Own(p, p, bytes);
     if (select) anchor = p;
+    SnapEdit();
     return changes;
   }
 
@@ -398,6 +498,7 @@ struct Model {
     from.pop_back();
     text = isUndo ? step.before : step.after;
     caret = anchor = isUndo ? step.undoCaret : step.redoCaret;
+    caret = anchor = Snap(caret);  // inside a character (UTF-8), back to its start
     typing = Typing::Closed;
     const std::size_t records = step.records;
     to.push_back(std::move(step));
@@ -457,8 +558,11 @@ void Check(const EditCore& core, const Model& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WordTable();
+  utf8 = size > 0 && data[0] == 0xFF;
+  if (utf8) ++data, --size;
   fuzzref::Reader in(data, size, Symbols);
   EditCore core;
+  if (utf8) core.SetCharacterRules(&ui::Utf8CharacterRules());
   Model model;
   for (int ops = 0; ops < 128 && !in.Done(); ++ops) {
     const std::size_t n = model.text.size();

@@ -566,6 +566,10 @@ INSTANTIATE_TEST_SUITE_P(Utf8, EditCoreUtf8Test, testing::Values(
     Row{"CombinedLetterIsAWordCharacter", "|x caf" E_ACUTE " y", {
         {Press(4, Unit::Word), "x ^caf" E_ACUTE "| y"}}},
     Row{"CjkWordByDoubleClick", "|(" ZHONG WEN ")", {{Press(4, Unit::Word), "(^" ZHONG WEN "|)"}}},
+    // An edit that joins characters leaves the caret after the character it made.
+    Row{"LetterTypedBeforeAMark", "|\xCC\x81x", {{TypeText("e"), E_ACUTE "|x"}, {Undo(), "|\xCC\x81x"}}},
+    Row{"RemovalJoinsALetterAndAMark", "e\t|\xCC\x81", {{Backspace, E_ACUTE "|"}}},
+    Row{"InsertedSelectedTextTakesTheWholeCharacter", "e|", {{InsertAt(1, "\xCC\x81y", true), "^" E_ACUTE "y|"}}},
     Row{"FarIntoALongLine", LongX + THUMB E_ACUTE "|" + THUMB, {
         {Go(Move::CharLeft), LongX + THUMB "|" E_ACUTE THUMB},
         {Go(Move::CharLeft), LongX + "|" THUMB E_ACUTE THUMB},
@@ -582,6 +586,9 @@ TEST(EditCoreUtf8, RulesSetLaterMoveTheCaretToABoundary) {
   core.SetCharacterRules(&ui::Utf8CharacterRules());
   EXPECT_EQ(core.Anchor(), 1u);
   EXPECT_EQ(core.Caret(), 1u);
+  // From inside a character the next boundary is its end, the previous one its start.
+  EXPECT_EQ(core.NextBoundary(3), 9u);
+  EXPECT_EQ(core.PreviousBoundary(3), 1u);
   core.SetCharacterRules(nullptr);
   core.SetSelection(3, 3);
   EXPECT_EQ(core.Caret(), 3u);

@@ -89,10 +89,14 @@ EditCore::Pos EditCore::NextBoundary(Pos pos) const {
   // From inside a CR LF the LF's end is next; the text has no CR without its LF.
   const char c = store_.At(pos);
   if (c == '\r') return pos + 2;
-  if (!rules_ || (Ascii(c) && Ascii(store_.At(pos + 1)))) return pos + 1;
+  // A break ends every character (and from between CR and LF the LF's end is next).
+  if (!rules_ || c == '\n' || (Ascii(c) && Ascii(store_.At(pos + 1)))) return pos + 1;
   Pos from = 0;
   const std::string text = Around(pos, from);
-  return from + rules_->Next(text, pos - from);
+  std::size_t at = pos - from;
+  // From inside a character, its end is next.
+  if (!rules_->IsBoundary(text, at)) at = rules_->Previous(text, at);
+  return from + rules_->Next(text, at);
 }
 
 EditCore::Pos EditCore::PreviousBoundary(Pos pos) const {
@@ -301,6 +305,14 @@ void EditCore::Forget() {
 }
 
 void EditCore::Edited(Pos anchor, Pos caret) {
+  // An edit can join characters around it (a mark typed after a letter, a letter typed before a
+  // mark): the caret goes to the end of the character it would be inside, a selection's start to
+  // its start.
+  if (rules_) {
+    const auto forward = [&](Pos p) { return IsBoundary(p) ? p : NextBoundary(p); };
+    anchor = anchor == caret ? forward(anchor) : Snap(anchor);
+    caret = forward(caret);
+  }
   anchor_ = anchor;
   caret_ = caret;
   Forget();
