@@ -656,6 +656,36 @@ class TextAreaTest : public QObject {
     QCOMPARE(s.area->characterRect(1).x(), s.area->characterRect(0).right() + 1);
   }
 
+  // In a UTF-8 line the preedit pushes the characters after the caret right, inside a piece of
+  // text as well, and the caret sits after it.
+  void utf8PreeditPushesTheTextRight() {
+    Shown s;
+    s.area->setEncoding(QStringLiteral("UTF-8"));
+    s.area->setEngineText("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97");
+    s.area->setSelection(3, 3);
+    const QRect wen = s.area->characterRect(3), zi = s.area->characterRect(6), zhong = s.area->characterRect(0);
+    QInputMethodEvent compose(QString::fromUtf8("\u00FC"), {});
+    QApplication::sendEvent(s.area, &compose);
+    const int width = QFontMetrics(s.area->font()).horizontalAdvance(QString::fromUtf8("\u00FC"));
+    QCOMPARE(s.area->characterRect(0).x(), zhong.x());
+    QVERIFY(std::abs(s.area->characterRect(3).x() - (wen.x() + width)) <= 1);
+    QVERIFY(std::abs(s.area->characterRect(6).x() - (zi.x() + width)) <= 1);
+    QVERIFY(std::abs(CaretBox(s.area).x() - (wen.x() + width)) <= 1);
+    // Drawn as the line typed with the composed character, right of it.
+    Shown typed;
+    typed.area->setEncoding(QStringLiteral("UTF-8"));
+    typed.area->setEngineText("\xE4\xB8\xAD\xC3\xBC\xE6\x96\x87\xE5\xAD\x97");
+    typed.area->setSelection(5, 5);
+    const QImage composing = s.area->viewport()->grab().toImage();
+    const QImage plain = typed.area->viewport()->grab().toImage();
+    const QRect line = s.area->characterRect(3);
+    int differ = 0;
+    for (int y = line.top(); y < line.bottom() - 2; ++y)
+      for (int x = line.left() + 2; x < s.area->characterRect(6).right(); ++x)
+        differ += composing.pixel(x, y) != plain.pixel(x, y);
+    QCOMPARE(differ, 0);
+  }
+
   void screenReaderReadsTheText() {
     Shown s;
     s.area->setPlainText(QStringLiteral("eins\nzwei"));
