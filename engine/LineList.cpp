@@ -4,6 +4,8 @@
 #include "engine/LineList.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/Parallel.h"
@@ -45,6 +47,46 @@ void PrefaultParallel([[maybe_unused]] void* data, [[maybe_unused]] std::size_t 
 #endif
 }
 
+namespace {
+
+// Joined pieces are copied this much at a time: the part's pages behind are handed back as the
+// output's ahead are faulted in, so that the two never both hold the whole text.
+constexpr std::size_t JoinChunk = std::size_t{8} << 20;
+constexpr std::size_t EndsChunk = std::size_t{1} << 16;  // line ends, 512 KiB
+
+// Gives the whole pages inside [data, data + size) back to the kernel; they read as zeros after.
+void ReleasePages([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__)
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#endif
+}
+
+void FaultIn([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(data) / page * page;
+  const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Copies a part's bytes to out chunk by chunk, releasing each chunk of a large part once copied.
+void MoveOver(const char* from, std::size_t size, char* out) {
+  const bool release = size >= 2 * JoinChunk;
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t piece = std::min(JoinChunk, size - done);
+    if (release) FaultIn(out + done, piece);
+    std::memcpy(out + done, from + done, piece);
+    if (release) ReleasePages(from + done, piece);
+    done += piece;
+  }
+}
+
+}  // namespace
+
 LineList LineList::Join(std::span<LineList> parts) {
   std::vector<std::size_t> textAt(parts.size() + 1), linesAt(parts.size() + 1);
   for (std::size_t t = 0; t < parts.size(); ++t) {
@@ -53,16 +95,20 @@ LineList LineList::Join(std::span<LineList> parts) {
   }
   LineList out;
   out.Reserve(linesAt.back(), textAt.back());
-  PrefaultParallel(out.text_.data(), textAt.back(), parts.size());
   // Written whole below, each piece by the thread whose part it is.
   ResizeForOverwrite(out.text_, textAt.back());
   out.ends_.resize(linesAt.back());
-  // Each part is copied to its place on a thread of its own.
+  // Each part is moved to its place on a thread of its own.
   auto copy = [&](std::size_t t) {
     LineList& part = parts[t];
-    std::copy(part.text_.begin(), part.text_.end(), out.text_.begin() + static_cast<std::ptrdiff_t>(textAt[t]));
+    MoveOver(part.text_.data(), part.text_.size(), out.text_.data() + textAt[t]);
     std::size_t* ends = out.ends_.data() + linesAt[t];
-    for (const std::size_t end : part.ends_) *ends++ = textAt[t] + end;
+    const bool release = part.text_.size() >= 2 * JoinChunk;
+    for (std::size_t i = 0; i < part.ends_.size(); i += EndsChunk) {
+      const std::size_t count = std::min(EndsChunk, part.ends_.size() - i);
+      for (std::size_t k = i; k < i + count; ++k) *ends++ = textAt[t] + part.ends_[k];
+      if (release) ReleasePages(part.ends_.data() + i, count * sizeof(std::size_t));
+    }
     part = LineList();
   };
   RunSlices(parts.size(), copy);

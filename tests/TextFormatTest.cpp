@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestText.h"
+#include "engine/LineList.h"
 #include "engine/TextFormat.h"
 
 using namespace zeilomat;
@@ -167,6 +168,30 @@ TEST(ReadFileBytes, ReadsInSlicesWhatTheFileHolds) {
   ::close(fd);
   ::unlink(path);
   EXPECT_EQ(ReadFileBytes(fd, 100, bytes), EBADF);
+}
+
+// Parts of tens of megabytes are moved over chunk by chunk, their pages given back behind.
+TEST(LineListJoin, LargePartsGiveTheirLinesInOrder) {
+  std::vector<LineList> parts(4);
+  std::string text;
+  std::vector<std::string> lines;
+  std::mt19937 random(11);
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    const std::size_t size = t % 2 == 0 ? std::size_t{20} << 20 : 1000;
+    for (std::size_t bytes = 0; bytes < size;) {
+      std::string line(random() % 60, static_cast<char>('a' + random() % 26));
+      parts[t].Add(line);
+      bytes += line.size() + 2;
+      text += line + "\r\n";
+      lines.push_back(std::move(line));
+    }
+  }
+  const LineList joined = LineList::Join(parts);
+  EXPECT_TRUE(joined.Text() == text);
+  ASSERT_EQ(joined.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); i += 997) ASSERT_EQ(joined[i], lines[i]) << i;
+  EXPECT_EQ(joined[lines.size() - 1], lines.back());
+  for (const LineList& part : parts) EXPECT_TRUE(part.empty());
 }
 
 TEST(TextFromFileBytes, LfFileGivesTheSameLinesAsCrLfFile) {
