@@ -17,9 +17,12 @@ namespace zeilomat::ui {
 
 namespace {
 
-// Caches are dropped whole beyond these; a screen needs a small part of them.
-constexpr std::size_t MaxRuns = 8192;
+// Caches are dropped whole beyond these; a screen needs a small part of them. A run's layout
+// costs some times its bytes.
+constexpr std::size_t MaxRuns = 4096;
+constexpr std::size_t MaxRunBytes = std::size_t{2} << 20;
 constexpr std::size_t MaxLines = 1024;
+constexpr std::size_t MaxLineBytes = std::size_t{8} << 20;
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 
@@ -41,12 +44,17 @@ void LineShaper::SetFont(const QFont& font, double boxWidth, double tabStop) {
   tabStop_ = std::max(1.0, tabStop);
   runs_.clear();
   lines_.clear();
+  runBytes_ = lineBytes_ = 0;
 }
 
 std::shared_ptr<const LineShaper::Run> LineShaper::RunOf(std::string_view bytes) const {
   std::string key(bytes);
   if (const auto it = runs_.find(key); it != runs_.end()) return it->second;
-  if (runs_.size() >= MaxRuns) runs_.clear();
+  if (runs_.size() >= MaxRuns || runBytes_ + bytes.size() > MaxRunBytes) {
+    runs_.clear();
+    runBytes_ = 0;
+  }
+  runBytes_ += bytes.size();
   auto run = std::make_shared<Run>();
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));
@@ -153,7 +161,11 @@ std::shared_ptr<const LineShaper::Line> LineShaper::Shape(std::string_view text,
   flush(n);
   line->width = x;
   if (cut == NoCut) {
-    if (lines_.size() >= MaxLines) lines_.clear();
+    if (lines_.size() >= MaxLines || lineBytes_ + key.size() > MaxLineBytes) {
+      lines_.clear();
+      lineBytes_ = 0;
+    }
+    lineBytes_ += key.size();
     lines_.emplace(std::move(key), line);
   }
   return line;

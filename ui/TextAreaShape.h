@@ -63,6 +63,7 @@ class LineShaper {
   double tabStop_ = 64;
   mutable std::unordered_map<std::string, std::shared_ptr<const Run>> runs_;
   mutable std::unordered_map<std::string, std::shared_ptr<const Line>> lines_;
+  mutable std::size_t runBytes_ = 0, lineBytes_ = 0;
 };
 
 // Widths of UTF-8 lines for the horizontal range, without laying them out: the advances of their

@@ -97,10 +97,16 @@ int main(int argc, char** argv) {
     Show(qPrintable(QStringLiteral("screen, painted again, %1").arg(name)), again, name == "UTF-8" ? 2.0 : 0);
   }
 
-  area.setEngineText(Text(lines));
-  QApplication::processEvents();
+  const std::string big = Text(lines);
   for (const char* encoding : {"windows-1252", "UTF-8"}) {
     area.setEncoding(QString::fromLatin1(encoding));
+    // The line widths of a big text are counted a slice per turn of the event loop after its
+    // first paint: the slowest turn is what a key may wait for.
+    area.setEngineText(big);
+    area.viewport()->repaint();
+    const Figures turns = Rounds(12, [&](int) { QApplication::processEvents(); });
+    Show(qPrintable(QStringLiteral("turn while the widths are counted, %1").arg(QString::fromLatin1(encoding))), turns,
+         0);
     Key(area, Qt::Key_End, {}, Qt::ControlModifier);
     area.viewport()->repaint();
     const QString typed[] = {QString::fromUtf8("\xC3\xBC"), QStringLiteral("a"), QString::fromUtf8("\xE4\xB8\xAD")};
