@@ -9,7 +9,8 @@
 // off it); after the table comes a list of the targets met and missed.
 // The Fresh rows start the bench anew for each size (a process that has run nothing yet) and go
 // through start with FILE, load, run, save, back and the clipboard read by another process, with
-// the peak memory of it all. ZEILOMAT_BENCH_10M=1 adds ten million lines (area rows only).
+// the peak memory of it all and after load, run and back. ZEILOMAT_BENCH_10M=1 adds ten million
+// lines (area rows only).
 // Runs on the offscreen platform; QT_QPA_PLATFORM is set when the caller has not chosen one.
 
 #include <benchmark/benchmark.h>
@@ -616,6 +617,12 @@ double ReadByAnotherProcess(const QByteArray& bytes) {
 // process. Prints "name value" lines for the parent.
 int FreshSequence(const QString& path, double t0) {
   const auto report = [](const char* name, double value) { std::printf("%s %.9g\n", name, value); };
+  // The peak so far, after each step, to tell which step sets the peak of the whole sequence.
+  const auto reportPeak = [&](const char* name) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    report(name, static_cast<double>(usage.ru_maxrss) * 1024);
+  };
   TFZeilomat w;
   PaintWatch in{w.MemoIn->viewport()};
   PaintWatch out{w.MemoOut->viewport()};
@@ -635,6 +642,7 @@ int FreshSequence(const QString& path, double t0) {
   auto start = Clock::now();
   in.Run([&] { w.LoadFile(path); });
   report("load", Since(start));
+  reportPeak("peak_load");
 
   w.CBAuswahl->setCurrentIndex(4);
   w.CBAuswahlSelect();
@@ -647,6 +655,7 @@ int FreshSequence(const QString& path, double t0) {
   out.Run([&] { PressKey(&w, Qt::Key_Return, Qt::ControlModifier); });
   report("run", Since(start));
   report("run_faults", static_cast<double>(MinorFaults() - faults));
+  reportPeak("peak_run");
   const bool runOk = w.MemoOut->store().Size() == textBytes + 2 * lines;
 
   const QString saved = path + QStringLiteral(".out");
@@ -660,6 +669,7 @@ int FreshSequence(const QString& path, double t0) {
   start = Clock::now();
   in.Run([&] { PressKey(&w, Qt::Key_Escape); });
   report("back", Since(start));
+  reportPeak("peak_back");
   // As the X11 clipboard serves a request for UTF8_STRING: QMimeData::data of text/plain.
   start = Clock::now();
   const QByteArray served = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
@@ -732,6 +742,8 @@ void RegisterSize(std::size_t lines) {
     state.counters["eng_fresh_ms"] = v["engine"] * 1e3;
     state.counters["run_faults"] = v["run_faults"];
     state.counters["peak_MiB"] = v["peak"] / MiB;
+    for (const char* step : {"load", "run", "back"})
+      state.counters[std::string("peak_") + step + "_MiB"] = v[std::string("peak_") + step] / MiB;
     Verdict(
         true, name + " start",
         Format("first page %.1f ms after the start (compare kwrite's; %.0f MiB text)", v["start"] * 1e3, text / MiB));
