@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Cp1252.h"
 #include "engine/Locale.h"
 #include "engine/Parallel.h"
 #include "engine/SortOrder.h"
@@ -319,6 +320,18 @@ class SortInput {
       bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
       ended = true;
     }
+    if (encoding_ == TextEncoding::Utf8) {
+      // Split once the whole text is known to fit the code page, or not.
+      Pending& pending = pending_.emplace_back();
+      if (const auto asIs = FileBytesAsText(bytes)) {
+        pending.text = *asIs;
+        pending.part = std::move(part);
+      } else {
+        pending.owned = TextFromFileBytes(bytes);
+        pending.text = pending.owned;
+      }
+      return !ended;
+    }
     std::string_view text;
     if (const auto asIs = FileBytesAsText(bytes)) {
       text = *asIs;
@@ -328,18 +341,45 @@ class SortInput {
       converted_.push_back(TextFromFileBytes(bytes));
       text = converted_.back();
     }
-    const char* base = nullptr;
-    for (const std::string_view line : SplitLinesIn(text, encoding_)) {
-      // A text longer than a reference reaches is kept as several, each beginning at a line.
-      if (!base || static_cast<std::size_t>(line.data() - base) >= TextOffsetLimit) {
-        base = line.data();
-        texts_.push_back(base);
-      }
-      lines_.Add(static_cast<LineRef>(texts_.size() - 1) << (OffsetBits + LengthBits) |
-                 static_cast<LineRef>(line.data() - base) << LengthBits | line.size());
-      outputBytes_ += line.size() + 2;
-    }
+    Split(text, encoding_);
     return !ended;
+  }
+
+  // Once every part is in. A UTF-8 text all of whose characters the code page has is held as code
+  // page text, which sorts in the same order on every thread (SortComparison) and is written back
+  // as UTF-8: true then. Each part is converted on its own, the UTF-8 let go at once, and put back
+  // should one part not fit.
+  bool Finish(std::size_t threads) {
+    if (encoding_ != TextEncoding::Utf8) return false;
+    std::atomic<bool> fits = true;
+    std::vector<char> converted(pending_.size(), 0);
+    const std::size_t slices = std::clamp<std::size_t>(pending_.size(), 1, threads);
+    RunSlices(slices, [&](std::size_t t) {
+      for (std::size_t i = t; i < pending_.size() && fits.load(std::memory_order_relaxed); i += slices) {
+        Pending& pending = pending_[i];
+        std::string cp;
+        cp.reserve(pending.text.size());
+        if (!AppendAsCp1252(pending.text, cp)) {
+          fits = false;
+          return;
+        }
+        pending.owned = std::move(cp);
+        pending.text = pending.owned;
+        pending.part.storage.reset();
+        converted[i] = 1;
+      }
+    });
+    if (!fits) {
+      RunSlices(slices, [&](std::size_t t) {
+        for (std::size_t i = t; i < pending_.size(); i += slices) {
+          if (!converted[i]) continue;
+          pending_[i].owned = Cp1252ToUtf8(pending_[i].owned);
+          pending_[i].text = pending_[i].owned;
+        }
+      });
+    }
+    for (const Pending& pending : pending_) Split(pending.text, fits ? TextEncoding::Cp1252 : TextEncoding::Utf8);
+    return fits;
   }
 
   std::string_view Line(LineRef ref) const {
@@ -351,7 +391,28 @@ class SortInput {
   std::size_t OutputBytes() const { return outputBytes_; }
 
  private:
+  struct Pending {
+    InputPart part;
+    std::string owned;
+    std::string_view text;
+  };
+
+  void Split(std::string_view text, TextEncoding encoding) {
+    const char* base = nullptr;
+    for (const std::string_view line : SplitLinesIn(text, encoding)) {
+      // A text longer than a reference reaches is kept as several, each beginning at a line.
+      if (!base || static_cast<std::size_t>(line.data() - base) >= TextOffsetLimit) {
+        base = line.data();
+        texts_.push_back(base);
+      }
+      lines_.Add(static_cast<LineRef>(texts_.size() - 1) << (OffsetBits + LengthBits) |
+                 static_cast<LineRef>(line.data() - base) << LengthBits | line.size());
+      outputBytes_ += line.size() + 2;
+    }
+  }
+
   const TextEncoding encoding_;
+  std::deque<Pending> pending_;  // UTF-8 parts until Finish
   std::vector<InputPart> parts_;
   std::deque<std::string> converted_;  // stays where it is as it grows: the texts point into it
   std::vector<const char*> texts_;
@@ -469,8 +530,9 @@ void MakeInOrder(std::size_t count, std::size_t workers, std::size_t window,
 // Merges the sorted runs of `lines` into output by key ranges. A run is [bounds[r], bounds[r + 1]).
 class RunMerge {
  public:
-  RunMerge(const SortInput& input, const LineTable& lines, std::vector<std::size_t> bounds)
-      : input_(input), lines_(lines), bounds_(std::move(bounds)), runs_(bounds_.size() - 1) {}
+  // toUtf8: the lines are code page text standing in for UTF-8, which is what is written.
+  RunMerge(const SortInput& input, const LineTable& lines, std::vector<std::size_t> bounds, bool toUtf8)
+      : input_(input), lines_(lines), bounds_(std::move(bounds)), runs_(bounds_.size() - 1), toUtf8_(toUtf8) {}
 
   void Write(std::size_t outputBytes, std::size_t workers, const EmitFunction& emit) {
     // Ranges of about a part's output each, and several per worker for an even load.
@@ -488,7 +550,12 @@ class RunMerge {
         for (std::size_t r = 0; r < runs_; ++r) cuts[j + 1][r] = Before(r, splitters[j]);
     });
     MakeInOrder(
-        cuts.size() - 1, workers, workers + 2, [&](std::size_t j) { return Merge(cuts[j], cuts[j + 1]); }, emit);
+        cuts.size() - 1, workers, workers + 2,
+        [&](std::size_t j) {
+          std::string out = Merge(cuts[j], cuts[j + 1]);
+          return toUtf8_ ? Cp1252ToUtf8(out) : out;
+        },
+        emit);
   }
 
  private:
@@ -589,6 +656,7 @@ class RunMerge {
   const LineTable& lines_;
   const std::vector<std::size_t> bounds_;
   const std::size_t runs_;
+  const bool toUtf8_;
   const SortComparison compare_;
 };
 
@@ -596,21 +664,29 @@ void SortParts(const OperationParams& params, PartSource& source, const EmitFunc
   SortInput input(params.Encoding);
   while (auto part = source.Next())
     if (!input.Add(std::move(*part))) break;
+  const std::size_t threads = workers == 0 ? 1 : std::max(workers, HardwareThreads());
+  const bool toUtf8 = input.Finish(threads);
+  const TextEncoding order = toUtf8 ? TextEncoding::Cp1252 : params.Encoding;
   LineTable& lines = input.Lines();
   const std::size_t count = lines.size();
   if (count == 0) return;
-  const auto emitInPieces = [&](const std::vector<std::uint32_t>& order, std::size_t base) {
+  const auto Emit = [&](const std::string& piece) {
+    if (!toUtf8) return emit(std::span<const std::string>(&piece, 1));
+    const std::string utf8 = Cp1252ToUtf8(piece);
+    emit(std::span<const std::string>(&utf8, 1));
+  };
+  const auto emitInPieces = [&](const std::vector<std::uint32_t>& sorted, std::size_t base) {
     std::string piece;
     piece.reserve(DefaultPartBytes + MaxLineLength + 2);
-    for (const std::uint32_t i : order) {
+    for (const std::uint32_t i : sorted) {
       piece.append(input.Line(lines[base + i]));
       piece.append("\r\n", 2);
       if (piece.size() >= DefaultPartBytes) {
-        emit(std::span<const std::string>(&piece, 1));
+        Emit(piece);
         piece.clear();
       }
     }
-    if (!piece.empty()) emit(std::span<const std::string>(&piece, 1));
+    if (!piece.empty()) Emit(piece);
   };
   const auto views = [&](std::size_t from, std::size_t to) {
     std::vector<std::string_view> v(to - from);
@@ -624,12 +700,11 @@ void SortParts(const OperationParams& params, PartSource& source, const EmitFunc
   // Four runs for every thread, so that several fit the budget at a time and the sort of each ends
   // soon (the last steps of a sort use few threads); and enough of them that one alone fits it.
   constexpr std::size_t MinRunLines = 1 << 14;
-  const std::size_t threads = workers == 0 ? 1 : std::max(workers, HardwareThreads());
   const std::size_t runs =
       std::max(std::min(4 * threads, count / MinRunLines), (count * SortingBytesPerLine + budget - 1) / budget);
   // A short list, or one the code page's order does not describe, is sorted at once.
-  if (runs < 2 || params.Encoding != TextEncoding::Cp1252) {
-    emitInPieces(SortOrder(views(0, count), params.Encoding), 0);
+  if (runs < 2 || order != TextEncoding::Cp1252) {
+    emitInPieces(SortOrder(views(0, count), order), 0);
     return;
   }
   std::vector<std::size_t> bounds(runs + 1);
@@ -644,7 +719,7 @@ void SortParts(const OperationParams& params, PartSource& source, const EmitFunc
       for (std::size_t k = 0; k < order.size(); ++k) lines[bounds[r] + k] = sorted[k];
     }
   });
-  RunMerge(input, lines, std::move(bounds)).Write(input.OutputBytes(), threads, emit);
+  RunMerge(input, lines, std::move(bounds), toUtf8).Write(input.OutputBytes(), threads, emit);
 }
 
 void RunOnCallingThread(std::int32_t kind, const OperationParams& params, PartSource& source, const EmitFunction& emit,
@@ -1169,10 +1244,7 @@ std::optional<InputPart> StreamSource::Next() {
   for (;;) {
     if (size >= partBytes_ || size == capacity_ || (size > 0 && wouldWait_ && wouldWait_())) {
       cut = LastCompleteBreak(data, size, std::min(clean, size));
-      if (cut > 0) {
-        kept_ = counted_ = 0;
-        break;
-      }
+      if (cut > 0) break;
       // Not one break yet: of this unfinished line only what the line model keeps is held.
       if (size > MaxLineLength + 1) {
         const bool pendingCr = data[size - 1] == '\r';
@@ -1201,6 +1273,16 @@ std::optional<InputPart> StreamSource::Next() {
     }
     size += n;
   }
+  if (kept_ > 0) {
+    // What was read of the long line after the part of it that is kept is no part of it.
+    std::size_t brk = kept_;
+    while (brk < size && data[brk] != '\r' && data[brk] != '\n') ++brk;
+    std::memmove(data + kept_, data + brk, size - brk);
+    size -= brk - kept_;
+    if (cut > 0) cut -= brk - kept_;
+    kept_ = 0;
+  }
+  counted_ = 0;
   if (ended_) {
     cut = size;
     if (size == 0) return std::nullopt;

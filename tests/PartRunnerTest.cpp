@@ -25,6 +25,7 @@
 #include "cli/CliFiles.h"
 #include "cli/OutputFile.h"
 #include "cli/PartRunner.h"
+#include "engine/Cp1252.h"
 #include "engine/Locale.h"
 #include "engine/TextFormat.h"
 
@@ -204,6 +205,20 @@ TEST(SortRuns, GiveTheOrderOfOneSort) {
     for (const std::size_t workers : {0, 1, 3, 16}) {
       cli::MemorySource source(input, 1000);
       EXPECT_TRUE(RunCollected(kind, {}, source, workers) == expected) << workers << " workers";
+    }
+  }
+  // The same lines in UTF-8 are sorted as code page text and written as UTF-8; one line the code
+  // page lacks (in a late part) makes it one sort of the UTF-8 lines.
+  const std::string utf8 = Cp1252ToUtf8(input);
+  OperationParams inUtf8;
+  inUtf8.Encoding = TextEncoding::Utf8;
+  for (const std::string& text : {utf8, utf8 + "\xE2\x86\x92 a\r\n\xC3\xA4\r\n"}) {
+    SetCollationLocale("de_DE");
+    const std::string expected = WholeRun(kind, inUtf8, text);
+    for (const std::size_t workers : {0, 3}) {
+      cli::MemorySource source(text, 1000, TextEncoding::Utf8);
+      EXPECT_TRUE(RunCollected(kind, inUtf8, source, workers) == expected)
+          << workers << " workers, " << (text.size() > utf8.size() ? "a line outside the code page" : "all in it");
     }
   }
   SetCollationLocale("");
