@@ -620,12 +620,14 @@ void TextArea::setEncoding(const QString& name) {
   const bool utf8 = name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
                     name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
   if (utf8 == utf8_) return;
+  const QString heard = AccessibleText(this);
   utf8_ = utf8;
   utf16Starts_.clear();
   widest_.SetLineMeasure(utf8_ ? &utf8Widths_ : nullptr);
   widest_.Measure(store());
   UpdateScrollBars();
   // The same bytes, other characters: the caret goes back to a boundary of them.
+  AccessibleTextReread(this, heard);
   Do([&] { core_.SetCharacterRules(utf8_ ? &Utf8CharacterRules() : nullptr); });
   viewport()->update();
   emit encodingChanged();

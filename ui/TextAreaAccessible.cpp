@@ -242,6 +242,17 @@ void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes) 
   }
 }
 
+QString AccessibleText(TextArea* area) {
+  if (!QAccessible::isActive()) return {};
+  return area->charactersOf(area->store().Mid(0, std::min(area->store().Size(), MaxEventText)));
+}
+
+void AccessibleTextReread(TextArea* area, const QString& before) {
+  if (!QAccessible::isActive() || (before.isEmpty() && area->store().Empty())) return;
+  QAccessibleTextUpdateEvent e(area, 0, before, AccessibleText(area));
+  QAccessible::updateAccessibility(&e);
+}
+
 void AccessibleCaretMoved(TextArea* area, Pos caret) {
   if (!QAccessible::isActive()) return;
   QAccessibleTextCursorEvent e(area, area->accessibleOffset(caret));

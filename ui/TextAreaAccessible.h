@@ -6,6 +6,7 @@
 // caret, selection, character boxes) and the notices of every change, each of the event class
 // that its type promises (the AT-SPI bridge reads a TextUpdated event as a text update event).
 
+#include <QString>
 #include <span>
 
 #include "ui/store/EditCore.h"
@@ -17,11 +18,15 @@ class TextArea;
 // Makes TextArea answer QAccessible::queryAccessibleInterface; once per program is enough.
 void InstallTextAreaAccessibility();
 
-// Notices, sent only while accessibility is active. Positions are the store's bytes, as the
-// interface's offsets are.
+// Notices, sent only while accessibility is active. Positions are the store's bytes; the events
+// carry the interface's offsets.
 // The changes are one command's, in the order made (each event tells of the text at its change).
 void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes);
 void AccessibleCaretMoved(TextArea* area, TextStore::Pos caret);
 void AccessibleSelectionChanged(TextArea* area, TextStore::Pos from, TextStore::Pos to);
+// The text as a listener's copy holds it (up to the events' length), before the bytes are read
+// as other characters, and the notice that they are.
+QString AccessibleText(TextArea* area);
+void AccessibleTextReread(TextArea* area, const QString& before);
 
 }  // namespace zeilomat::ui

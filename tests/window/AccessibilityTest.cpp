@@ -425,6 +425,11 @@ void AccessibilityTest::utf8Offsets() {
   editable->replaceText(1, 2, QString::fromUtf8("\u00E9"));
   QCOMPARE(listener.Changes(&area), QString::fromUtf8("update 1 \"\u4E2D\" \"\u00E9\""));
   QCOMPARE(area.engineText(), std::string("a\xC3\xA9\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xC3\xBC\r\n\xC3\xB6x"));
+  // The same bytes read as the code page are other characters: a listener's copy is told so.
+  area.setEngineText("\xC3\xB6");
+  listener.Changes(&area);
+  area.setEncoding(QStringLiteral("windows-1252"));
+  QCOMPARE(listener.Changes(&area), QString::fromUtf8("update 0 \"\u00F6\" \"\u00C3\u00B6\""));
 }
 
 QTEST_MAIN(AccessibilityTest)
