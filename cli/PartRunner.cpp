@@ -330,6 +330,7 @@ class SortInput {
         pending.owned = TextFromFileBytes(bytes);
         pending.text = pending.owned;
       }
+      pending.original = pending.text;
       return !ended;
     }
     std::string_view text;
@@ -353,7 +354,8 @@ class SortInput {
     if (encoding_ != TextEncoding::Utf8) return false;
     std::atomic<bool> fits = true;
     std::vector<char> converted(pending_.size(), 0);
-    const std::size_t slices = std::clamp<std::size_t>(pending_.size(), 1, threads);
+    // A few threads: each holds a part's conversion, which counts in the sort's memory.
+    const std::size_t slices = std::clamp<std::size_t>(pending_.size(), 1, std::min<std::size_t>(threads, 4));
     RunSlices(slices, [&](std::size_t t) {
       for (std::size_t i = t; i < pending_.size() && fits.load(std::memory_order_relaxed); i += slices) {
         Pending& pending = pending_[i];
@@ -363,9 +365,15 @@ class SortInput {
           fits = false;
           return;
         }
-        pending.owned = std::move(cp);
-        pending.text = pending.owned;
-        pending.part.storage.reset();
+        // Never longer than the UTF-8 it was made from, so it takes that one's room where it has
+        // some of its own: the UTF-8 and the code page text are not held side by side.
+        if (char* room = Room(pending)) {
+          std::memcpy(room, cp.data(), cp.size());
+          pending.text = std::string_view(room, cp.size());
+        } else {
+          pending.owned = std::move(cp);
+          pending.text = pending.owned;
+        }
         converted[i] = 1;
       }
     });
@@ -373,8 +381,17 @@ class SortInput {
       RunSlices(slices, [&](std::size_t t) {
         for (std::size_t i = t; i < pending_.size(); i += slices) {
           if (!converted[i]) continue;
-          pending_[i].owned = Cp1252ToUtf8(pending_[i].owned);
-          pending_[i].text = pending_[i].owned;
+          Pending& pending = pending_[i];
+          const std::string utf8 = Cp1252ToUtf8(pending.text);
+          if (char* room = Room(pending)) {
+            std::memcpy(room, utf8.data(), utf8.size());
+            pending.text = std::string_view(room, utf8.size());
+          } else {
+            // Mapped: the bytes are there still.
+            pending.owned.clear();
+            pending.owned.shrink_to_fit();
+            pending.text = pending.original;
+          }
         }
       });
     }
@@ -394,8 +411,17 @@ class SortInput {
   struct Pending {
     InputPart part;
     std::string owned;
+    std::string_view original;  // the UTF-8 text
     std::string_view text;
   };
+
+  // Where the part's own bytes can be written over, or nothing for a mapped part.
+  static char* Room(Pending& pending) {
+    if (pending.part.storage)
+      return pending.part.storage.get() + (pending.original.data() - pending.part.storage.get());
+    if (!pending.owned.empty() && pending.owned.data() == pending.original.data()) return pending.owned.data();
+    return nullptr;
+  }
 
   void Split(std::string_view text, TextEncoding encoding) {
     const char* base = nullptr;
