@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if ZEILOMAT_SIMD_X86
 #include <emmintrin.h>
 #endif
@@ -19,6 +23,15 @@ namespace zeilomat {
 namespace {
 
 using Pos = TextStore::Pos;
+
+// Huge pages for a large buffer about to be written: a few faults instead of one per 4 KiB.
+void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  const std::size_t lead = (huge - reinterpret_cast<std::uintptr_t>(data) % huge) % huge;
+  if (size >= 2 * huge + lead) ::madvise(static_cast<char*>(data) + lead, (size - lead) / huge * huge, MADV_HUGEPAGE);
+#endif
+}
 
 // Slices of a large text scanned side by side; below this a slice is not worth a thread.
 constexpr std::size_t SliceMin = std::size_t{1} << 20;
@@ -104,28 +117,51 @@ bool IndexLines(std::string_view text, std::size_t from, std::size_t to, Starts&
   return afterCr == 0 || to < text.size();
 }
 
-// IndexLines over the whole text, in slices on threads when it is large.
+// The LFs in [p, p + n): a bound on the starts IndexLines finds there, exact for a clean text.
+std::size_t CountLfs(const char* p, std::size_t n) {
+  std::size_t count = 0, i = 0;
+#if ZEILOMAT_SIMD_X86
+  // Byte-wise counters (a match subtracts -1), summed before 255 rounds can overflow them.
+  while (i + 16 <= n) {
+    __m128i counters = _mm_setzero_si128();
+    for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16)
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(Load(p + i), _mm_set1_epi8('\n')));
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  return count + static_cast<std::size_t>(std::count(p + i, p + n, '\n'));
+}
+
+// Where IndexLines writes a slice's starts: straight into the index.
+struct WriteStarts {
+  std::size_t* at;
+  void push_back(std::size_t start) { *at++ = start; }
+};
+
+// IndexLines over the whole text, in slices on threads when it is large: the slices count their
+// LFs first and then write their starts to their place, so the index is never built twice. A
+// slice writes no more starts than it has LFs, also when it stops at a lone break.
 template <typename Starts>
 bool IndexLines(std::string_view text, Starts& starts) {
   const std::size_t n = text.size();
   const std::size_t slices = std::min(Threads(), n / SliceMin);
   if (slices < 2) return IndexLines(text, 0, n, starts);
-  std::vector<std::vector<std::size_t>> parts(slices);
-  std::vector<char> clean(slices);
-  RunSlices(slices, [&](std::size_t t) {
-    const std::size_t from = n * t / slices, to = n * (t + 1) / slices;
-    parts[t].reserve((to - from) / 32);
-    clean[t] = IndexLines(text, from, to, parts[t]);
-  });
-  if (std::find(clean.begin(), clean.end(), 0) != clean.end()) return false;
-  std::vector<std::size_t> at(slices + 1, starts.size());
-  for (std::size_t t = 0; t < slices; ++t) at[t + 1] = at[t] + parts[t].size();
+  const auto from = [&](std::size_t t) { return n * t / slices; };
+  std::vector<std::size_t> at(slices + 1, 0);
+  RunSlices(slices, [&](std::size_t t) { at[t + 1] = CountLfs(text.data() + from(t), from(t + 1) - from(t)); });
+  at[0] = starts.size();
+  for (std::size_t t = 0; t < slices; ++t) at[t + 1] += at[t];
   starts.reserve(at.back() + LineGapExtra(at.back()));
   starts.resize(at.back());
+  AdviseHugePages(starts.data(), starts.capacity() * sizeof(std::size_t));
+  std::vector<char> clean(slices);
   RunSlices(slices, [&](std::size_t t) {
-    std::copy(parts[t].begin(), parts[t].end(), starts.begin() + static_cast<std::ptrdiff_t>(at[t]));
+    WriteStarts to{starts.data() + at[t]};
+    clean[t] = IndexLines(text, from(t), from(t + 1), to);
   });
-  return true;
+  return std::find(clean.begin(), clean.end(), 0) == clean.end();
 }
 
 struct BreakCounts {
