@@ -21,32 +21,48 @@ namespace zeilomat {
 
 namespace {
 
-// Code points between which a cluster boundary is certain: two of them side by side are always
-// two characters (Other, Control, LF; CR is not, it joins a following LF). Everything else asks
-// ICU, which keeps the break rules in one place.
-class PlainTable {
+// One bit per code point, from its Grapheme_Cluster_Break value: the BMP looked up once, the rest
+// asked of ICU (rare).
+class GcbBits {
  public:
-  PlainTable() {
+  using Predicate = bool (*)(std::int32_t gcb);
+  explicit GcbBits(Predicate p) : p_(p) {
     for (UChar32 c = 0; c < 0x10000; ++c)
-      if (Classify(c)) bits_[static_cast<std::size_t>(c) >> 6] |= std::uint64_t{1} << (c & 63);
+      if (p_(Gcb(c))) bits_[static_cast<std::size_t>(c) >> 6] |= std::uint64_t{1} << (c & 63);
   }
   bool operator()(char32_t c) const {
     if (c < 0x10000) return (bits_[c >> 6] >> (c & 63)) & 1;
-    return Classify(static_cast<UChar32>(c));
+    return p_(Gcb(static_cast<UChar32>(c)));
   }
 
  private:
-  static bool Classify(UChar32 c) {
-    const auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
-    return gcb == U_GCB_OTHER || gcb == U_GCB_CONTROL || gcb == U_GCB_LF;
-  }
+  static std::int32_t Gcb(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK); }
+  Predicate p_;
   std::array<std::uint64_t, 0x10000 / 64> bits_{};
 };
 
+// Code points between which a cluster boundary is certain: two of them side by side are always
+// two characters (Other, Control, LF; CR is not, it joins a following LF).
+using PlainTable = GcbBits;
 const PlainTable& Plain() {
-  static const PlainTable table;
+  static const PlainTable table(
+      [](std::int32_t gcb) { return gcb == U_GCB_OTHER || gcb == U_GCB_CONTROL || gcb == U_GCB_LF; });
   return table;
 }
+
+// Code points that join whatever precedes them but a control, CR or LF (Extend, ZWJ,
+// SpacingMark), whatever else surrounds them: no boundary is ever before one.
+const GcbBits& Joiner() {
+  static const GcbBits table(
+      [](std::int32_t gcb) { return gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ || gcb == U_GCB_SPACING_MARK; });
+  return table;
+}
+const GcbBits& Breaker() {
+  static const GcbBits table(
+      [](std::int32_t gcb) { return gcb == U_GCB_CONTROL || gcb == U_GCB_CR || gcb == U_GCB_LF; });
+  return table;
+}
+// Everything else asks ICU, which keeps the break rules in one place.
 
 struct BreakIterator {
   UBreakIterator* it = nullptr;
@@ -190,9 +206,12 @@ std::size_t SkipChars(std::string_view text, std::size_t pos, std::size_t n) {
 
 std::size_t BackChars(std::string_view text, std::size_t pos, std::size_t n) {
   const PlainTable& plain = Plain();
+  const GcbBits& joiner = Joiner();
+  const GcbBits& breaker = Breaker();
   const char* const base = text.data();
   const char* q = base + pos;
   if (n == 0 || q == base) return pos;
+  // a walks back from q, the end of the character being counted, over units that certainly join.
   Unit a = UnitBefore(base, q);
   while (true) {
     if (a.at == base) return 0;
@@ -200,6 +219,11 @@ std::size_t BackChars(std::string_view text, std::size_t pos, std::size_t n) {
     if (!a.valid || !z.valid || (plain(a.code) && plain(z.code))) {
       q = a.at;
       if (--n == 0) return static_cast<std::size_t>(q - base);
+      a = z;
+      continue;
+    }
+    // A mark after a letter (and the like): the character goes on before it.
+    if (joiner(a.code) && !breaker(z.code)) {
       a = z;
       continue;
     }

@@ -168,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         CharRow{"TwoByteMarks", "a\xC3\xA4\xCC\x88\xD1\x80\xD1\x80\xCC\x81\xC3\xA4", {0, 1, 5, 7, 11, 13}},
         // A Thaana vowel sign: a mark whose second byte is from 0xA0 on.
         CharRow{"TwoByteMarkHighByte", "\xDE\x80\xDE\xA6\xDE\x80", {0, 4, 6}},
+        // A mark joins what precedes it, but not a control, CR or LF.
+        CharRow{"MarkAfterControl", "\x01\xCC\x81x", {0, 1, 3, 4}}, CharRow{"MarkAfterCr", "a\r\xCC\x81", {0, 1, 2, 4}},
+        // A prepended sign (U+0600) joins what follows, and stands alone at the end.
+        CharRow{"PrependAtEnd", "x\xD8\x80yz\xD8\x80", {0, 1, 4, 5, 7}},
+        CharRow{"SpacingMark", "x\xE0\xA4\x95\xE0\xA4\xBF\xCC\x81", {0, 1, 9}},
         CharRow{"TruncatedBeforeTwoByte", "\xE4\xB8\xC3\xA4\xDF", {0, 2, 4, 5}}),
     test::RowName{});
 
@@ -201,7 +206,9 @@ TEST(Utf8Chars, CodePageCopyOrRefusal) {
     std::string out = "x";
     const bool fits = AppendAsCp1252(c.utf8, out);
     EXPECT_EQ(fits, c.cp.has_value()) << testing::PrintToString(c.utf8);
-    if (fits && c.cp) EXPECT_EQ(out, "x" + *c.cp);
+    if (fits && c.cp) {
+      EXPECT_EQ(out, "x" + *c.cp);
+    }
   }
 }
 
