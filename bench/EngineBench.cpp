@@ -172,6 +172,8 @@ std::vector<Case> Cases() {
       {10, "ab_X_nocase", p("ab", "X", false)},
       {11, "ab_X_case", p("ab", "X", true)},
       {11, "ab_X_nocase", p("ab", "X", false)},
+      // A pattern that begins with a letter outside ASCII: in UTF-8 its candidates are lead bytes.
+      {11, "aeu_X_nocase", p("\xE4u", "X", false)},
       {12, "dot_blank", p(". ")},
       {13, "", p("")},
       {14, "", p("")},
