@@ -223,8 +223,50 @@ void InstallTextAreaAccessibility() {
   (void)installed;
 }
 
+// Several changes of one command in UTF-8 text, told as one change of the span they touched: the
+// UTF-16 offset of a change is not known from the text as it is now once a later change has
+// altered the text before it (a drag-move to an earlier place). The bytes before the span are the
+// same in every text on the way, so its offset is.
+void TellSpan(TextArea* area, std::span<const TextChange> changes) {
+  Pos from = changes.front().pos, to = 0;
+  std::ptrdiff_t grown = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const TextChange& c = changes[i];
+    from = std::min(from, c.pos);
+    grown += static_cast<std::ptrdiff_t>(c.inserted) - static_cast<std::ptrdiff_t>(c.removed);
+    // Where the change's end lay in the text before the command.
+    Pos end = c.pos + c.removed;
+    for (std::size_t j = i; j-- > 0;) {
+      const TextChange& e = changes[j];
+      if (end >= e.pos + e.inserted)
+        end = end - e.inserted + e.removed;
+      else if (end > e.pos)
+        end = e.pos + e.removed;
+    }
+    to = std::max(to, end);
+  }
+  to = std::max(to, from);
+  const auto after = static_cast<Pos>(static_cast<std::ptrdiff_t>(to) + grown);
+  std::string removed, inserted;
+  AppendBefore(area->store(), changes, from, std::min(to - from, MaxEventText), removed);
+  inserted = area->store().Mid(from, std::min(after - from, MaxEventText));
+  const int at = area->accessibleOffset(from);
+  if (removed == inserted) return;
+  if (removed.empty()) {
+    QAccessibleTextInsertEvent e(area, at, area->charactersOf(inserted));
+    QAccessible::updateAccessibility(&e);
+  } else if (inserted.empty()) {
+    QAccessibleTextRemoveEvent e(area, at, area->charactersOf(removed));
+    QAccessible::updateAccessibility(&e);
+  } else {
+    QAccessibleTextUpdateEvent e(area, at, area->charactersOf(removed), area->charactersOf(inserted));
+    QAccessible::updateAccessibility(&e);
+  }
+}
+
 void AccessibleTextChanged(TextArea* area, std::span<const TextChange> changes) {
   if (!QAccessible::isActive()) return;
+  if (area->isUtf8() && changes.size() > 1) return TellSpan(area, changes);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const TextChange& change = changes[i];
     const int at = area->accessibleOffset(change.pos);

@@ -425,6 +425,23 @@ void AccessibilityTest::utf8Offsets() {
   editable->replaceText(1, 2, QString::fromUtf8("\u00E9"));
   QCOMPARE(listener.Changes(&area), QString::fromUtf8("update 1 \"\u4E2D\" \"\u00E9\""));
   QCOMPARE(area.engineText(), std::string("a\xC3\xA9\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xC3\xBC\r\n\xC3\xB6x"));
+  // A drag-move of an emoji before the text ahead of it: its offsets are UTF-16 units of the
+  // text as it was before the move.
+  area.setEngineText(
+      "\xF0\x9F\x91\x8D"
+      "abc");
+  listener.Changes(&area);
+  listener.Pretend(&area, QString::fromUtf8("ab\U0001F44Dc"));
+  const ChangeList moved = {{2, 4, 0, "\xF0\x9F\x91\x8D"}, {0, 0, 4, ""}};
+  zeilomat::ui::AccessibleTextChanged(&area, moved);
+  QCOMPARE(listener.Changes(&area), QString::fromUtf8("update 0 \"ab\U0001F44D\" \"\U0001F44Dab\""));
+  area.setEngineText(
+      "ab\xF0\x9F\x91\x8D"
+      "c");  // and back, to a later place
+  listener.Changes(&area);
+  listener.Pretend(&area, QString::fromUtf8("\U0001F44Dabc"));
+  zeilomat::ui::AccessibleTextChanged(&area, ChangeList{{0, 4, 0, "\xF0\x9F\x91\x8D"}, {2, 0, 4, ""}});
+  QCOMPARE(listener.Changes(&area), QString::fromUtf8("update 0 \"\U0001F44Dab\" \"ab\U0001F44D\""));
   // The same bytes read as the code page are other characters: a listener's copy is told so.
   area.setEngineText("\xC3\xB6");
   listener.Changes(&area);
