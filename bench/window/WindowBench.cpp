@@ -618,10 +618,13 @@ double ReadByAnotherProcess(const QByteArray& bytes) {
 int FreshSequence(const QString& path, double t0) {
   const auto report = [](const char* name, double value) { std::printf("%s %.9g\n", name, value); };
   // The peak so far, after each step, to tell which step sets the peak of the whole sequence.
+  // VmHWM, not getrusage: ru_maxrss survives exec and would count the parent's texts from the fork.
   const auto reportPeak = [&](const char* name) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    report(name, static_cast<double>(usage.ru_maxrss) * 1024);
+    std::ifstream status("/proc/self/status");
+    double kib = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) kib = std::strtod(line.c_str() + 6, nullptr);
+    report(name, kib * 1024);
   };
   TFZeilomat w;
   PaintWatch in{w.MemoIn->viewport()};
@@ -676,9 +679,7 @@ int FreshSequence(const QString& path, double t0) {
   report("convert", Since(start));
   ReadByAnotherProcess(served);
   report("serve", Since(start));
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  report("peak", static_cast<double>(usage.ru_maxrss) * 1024);
+  reportPeak("peak");
   report("reader", ReadByAnotherProcess(served));
   const bool serveOk = served.size() >= static_cast<qsizetype>(textBytes + 2 * lines);
 
