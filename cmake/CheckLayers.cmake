@@ -29,6 +29,7 @@ set(qt "[<\"]Q[A-Za-z]*[>/\"]")
 check(engine "${qt}|\"(ui|cli|app)/" "the engine is plain C++ under every front end")
 check(ui/store "${qt}|\"(engine|cli|app|ui)/" "the text store is plain C++ without the engine" "\"ui/store/")
 check(cli "${qt}|\"(ui|app)/" "the CLI has no window")
+check(ui/rules "${qt}|\"(cli|app)/" "the editing core's rules are plain C++ over the engine")
 # The text area reaches the engine (its code page) only through ui/TextBridge.
 check(ui "\"engine/" "the text area meets the engine only in TextBridge" "" TextArea)
 foreach(folder cli ui app tests bench fuzz tools)

@@ -33,7 +33,7 @@
 #include "FuzzCheck.h"
 #include "FuzzReader.h"
 #include "IcuCp1252.h"
-#include "ui/Utf8Rules.h"
+#include "ui/rules/Utf8Rules.h"
 #include "ui/store/EditCore.h"
 
 using namespace zeilomat;

@@ -3,7 +3,7 @@
 
 #include "ui/store/EditCore.h"
 
-#include "ui/Utf8Rules.h"
+#include "ui/rules/Utf8Rules.h"
 
 #include <gtest/gtest.h>
 

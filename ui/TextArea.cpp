@@ -25,7 +25,7 @@
 #include "ui/TextAreaAccessible.h"
 #include "ui/TextAreaMime.h"
 #include "ui/TextBridge.h"
-#include "ui/Utf8Rules.h"
+#include "ui/rules/Utf8Rules.h"
 
 namespace zeilomat::ui {
 

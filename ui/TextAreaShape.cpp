@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "ui/TextBridge.h"
-#include "ui/Utf8Rules.h"
+#include "ui/rules/Utf8Rules.h"
 
 namespace zeilomat::ui {
 

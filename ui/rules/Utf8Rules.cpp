@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2005-2026 Zeilomat-Gruppe
 // SPDX-License-Identifier: MIT
 
-#include "ui/Utf8Rules.h"
+#include "ui/rules/Utf8Rules.h"
 
 #include <unicode/uchar.h>
 
