@@ -288,7 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (kind == 10 || kind == 11) {
     const std::string_view pattern = FirstCodePoints(first, 1 + static_cast<int>((n + 8) % 4));
-    params = {pattern.empty() ? std::string("a") : std::string(pattern), "#", false, TextEncoding::Utf8};
+    // A replacement longer than the pattern makes the run count its matches for the output bound.
+    const std::string with = (n + 8) / 4 % 2 ? "<\xC3\x84\xF0\x9F\x98\x80>" : "#";
+    params = {pattern.empty() ? std::string("a") : std::string(pattern), with, false, TextEncoding::Utf8};
   }
   if (kind == 16) {
     static const bool locale = (SetCollationLocale("de_DE"), true);
@@ -304,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (kind == 10 || kind == 11)
-      FUZZ_CHECK(r.OutputLines[i] == ReplaceReference(lines[i], params.Text1, "#", kind == 11));
+      FUZZ_CHECK(r.OutputLines[i] == ReplaceReference(lines[i], params.Text1, params.Text2, kind == 11));
     else
       FUZZ_CHECK(r.OutputLines[i] == Reference(kind, lines[i], count, anchor));
   }
