@@ -997,6 +997,30 @@ TEST_F(Cli, StreamMemoryStaysBoundedForEveryShape) {
   }
 }
 
+// The sort holds every line: at most the input, 24 bytes a line and 64 MiB, also in UTF-8, which
+// it sorts as code page text when the code page has every character.
+TEST_F(Cli, SortMemoryStaysWithinItsBound) {
+  constexpr long Lines = 10'000'000;
+  for (const auto& locale : {std::vector<std::string>{}, std::vector<std::string>{"LC_ALL=C.UTF-8"}}) {
+    SCOPED_TRACE(locale.empty() ? "C locale" : locale[0]);
+    RunOptions options;
+    options.stdinKind = Stdin::Pipe;
+    options.stdoutPath = "/dev/null";
+    options.locale = locale;
+    const std::string block(1'000'000, '\n');
+    options.whileRunning = [&](pid_t, int& feed, int&) {
+      for (long i = 0; i < Lines / 1'000'000; ++i) ASSERT_TRUE(WriteAllTo(feed, block));
+      close(feed);
+      feed = -1;
+    };
+    const RunResult r = RunWith({"16"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's own memory would count
+    EXPECT_LT(r.peakKiB * 1024, Lines + 24 * Lines + (long{64} << 20));
+#endif
+  }
+}
+
 // ---- Running out of threads ----------------------------------------------------------------------
 
 // No thread can start (as under a process limit): the run takes the calling thread alone and
