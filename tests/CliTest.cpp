@@ -1240,7 +1240,8 @@ TEST_F(Cli, TemporaryFileIsNamedOnlyAfterItIsSynced) {
   if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot trace here";
   const fs::path out = dir_ / "out.txt", log = root_ / "io" / "trace";
   WriteFile(out, "old");
-  WriteFile(dir_ / "in.txt", ManyLines(200000));  // several parts, several writes
+  // Several parts; the writer may still gather them into one writev when they are all ready.
+  WriteFile(dir_ / "in.txt", ManyLines(200000));
   // LeakSanitizer cannot run under a tracer.
   const std::string command =
       "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + log.string() +
@@ -1296,7 +1297,7 @@ TEST_F(Cli, TemporaryFileIsNamedOnlyAfterItIsSynced) {
     ++writes;
     EXPECT_LT(i, synced) << "written after the sync: " << calls[i].substr(0, 60);
   }
-  EXPECT_GT(writes, 1u);
+  EXPECT_GE(writes, 1u);
 }
 
 }  // namespace
