@@ -60,15 +60,18 @@ bool MayHold(std::string_view line, std::string_view anchor) {
   return std::memchr(line.data(), anchor[0], line.size()) != nullptr;
 }
 
-// FindChar, with an ASCII anchor between ASCII neighbours (most hits) taken at once.
+// FindChar, with a one-byte anchor looked for by memchr (most lines lack it) and an ASCII one
+// between ASCII neighbours (most hits) taken at once.
 std::size_t FindAnchor(std::string_view line, std::string_view anchor) {
-  if (anchor.size() == 1 && static_cast<unsigned char>(anchor[0]) < 0x80 && anchor[0] != '\r' && !line.empty()) {
-    const void* hit = std::memchr(line.data(), anchor[0], line.size());
+  if (anchor.size() == 1) {
+    const void* hit = line.empty() ? nullptr : std::memchr(line.data(), anchor[0], line.size());
     if (!hit) return std::string_view::npos;
     const auto h = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
-    const bool before = h == 0 || (static_cast<unsigned char>(line[h - 1]) < 0x80 && line[h - 1] != '\r');
-    const bool after = h + 1 == line.size() || static_cast<unsigned char>(line[h + 1]) < 0x80;
-    if (before && after) return h;
+    if (static_cast<unsigned char>(anchor[0]) < 0x80 && anchor[0] != '\r') {
+      const bool before = h == 0 || (static_cast<unsigned char>(line[h - 1]) < 0x80 && line[h - 1] != '\r');
+      const bool after = h + 1 == line.size() || static_cast<unsigned char>(line[h + 1]) < 0x80;
+      if (before && after) return h;
+    }
     return FindChar(line, anchor, h);
   }
   return FindChar(line, anchor);
@@ -114,7 +117,6 @@ LineList Utf8DeleteCharsAroundChar(std::span<const std::string_view> lines, std:
   std::vector<std::uint32_t> bounds;
   const std::size_t bound = n < 0 ? 2 * TotalBytes(lines) : TotalBytes(lines);
   return MapLines(lines, bound, [&](std::string_view line, Writer& out) {
-    if (!MayHold(line, anchor)) return out.Put(line);
     if (n >= 0) {
       // n characters next to the anchor are found from it, without reading the whole line.
       const std::size_t h = FindAnchor(line, anchor);
@@ -129,6 +131,7 @@ LineList Utf8DeleteCharsAroundChar(std::span<const std::string_view> lines, std:
       out.Put(line.substr(0, at));
       return out.Put(line.substr(SkipChars(line, at, count)));
     }
+    if (!MayHold(line, anchor)) return out.Put(line);
     const LineChars chars(line, bounds);
     const std::int64_t at = chars.Find(anchor);
     if (at < 0) return out.Put(line);
@@ -148,10 +151,8 @@ LineList Utf8InsertAtAnchor(std::span<const std::string_view> lines, std::string
                             bool after) {
   return MapLines(lines, TotalBytes(lines) + lines.size() * text.size(), [&](std::string_view line, Writer& o) {
     std::size_t cut = 0;  // a line without the anchor gets the text in front
-    if (MayHold(line, anchor)) {
-      const std::size_t h = FindAnchor(line, anchor);
-      if (h != std::string_view::npos) cut = h + (after ? anchor.size() : 0);
-    }
+    const std::size_t h = FindAnchor(line, anchor);
+    if (h != std::string_view::npos) cut = h + (after ? anchor.size() : 0);
     o.Put(line.substr(0, cut));
     o.Put(text);
     o.Put(line.substr(cut));
@@ -160,7 +161,6 @@ LineList Utf8InsertAtAnchor(std::span<const std::string_view> lines, std::string
 
 LineList Utf8DeleteAllAroundChar(std::span<const std::string_view> lines, std::string_view anchor, bool before) {
   return MapLines(lines, TotalBytes(lines), [&](std::string_view line, Writer& o) {
-    if (!MayHold(line, anchor)) return o.Put(line);
     const std::size_t h = FindAnchor(line, anchor);
     if (h == std::string_view::npos) return o.Put(line);
     const std::size_t cut = h + anchor.size();

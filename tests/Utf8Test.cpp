@@ -406,6 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
               {"Gr\xC3\xBC\xC3\x9F|e"}},
         OpRow{
             "DeleteAllBeforeEuro", 8, {"10 \xE2\x82\xAC netto", "ohne"}, "\xE2\x82\xAC", "", true, {" netto", "ohne"}},
+        // A CR anchor is a lone CR, not the one of a CR LF.
+        OpRow{"DeleteAllBeforeLoneCr", 8, {"a\rb", "x\r\ny\rz", "q\r\n"}, "\r", "", true, {"b", "z", "q\r\n"}},
         OpRow{"DeleteAllAfterSkipsPartOfCluster",
               9,
               {"ae" + std::string("\xCC\x81") + "ze"},
