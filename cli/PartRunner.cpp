@@ -284,6 +284,7 @@ using LineRef = std::uint64_t;
 constexpr int LengthBits = 18;
 constexpr int OffsetBits = 25;
 constexpr std::size_t TextOffsetLimit = std::size_t{1} << OffsetBits;
+constexpr std::size_t TextLimit = std::size_t{1} << (64 - OffsetBits - LengthBits);
 static_assert(MaxLineLength < (std::size_t{1} << LengthBits) && MaxUtf8LineBytes < (std::size_t{1} << LengthBits));
 
 // A list of line references in blocks, so that growing it never copies what it holds.
@@ -428,6 +429,9 @@ class SortInput {
     for (const std::string_view line : SplitLinesIn(text, encoding)) {
       // A text longer than a reference reaches is kept as several, each beginning at a line.
       if (!base || static_cast<std::size_t>(line.data() - base) >= TextOffsetLimit) {
+        // A reference names at most this many texts (a part each, or 32 MiB of one): past that
+        // the sort cannot hold the input, which is said, never sorted wrongly.
+        if (texts_.size() == TextLimit) throw std::bad_alloc();
         base = line.data();
         texts_.push_back(base);
       }
