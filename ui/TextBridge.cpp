@@ -236,9 +236,17 @@ std::string Utf8ToCp1252Bytes(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      out.push_back(*p++);
+      continue;
+    }
     const Utf8Unit unit = NextUtf8Unit(p, end);
-    const int b = unit.valid && unit.code < 0x10000 ? Cp1252Byte(static_cast<char16_t>(unit.code)) : -1;
-    out += b < 0 ? '?' : static_cast<char>(b);
+    if (!unit.valid) {
+      out.append(p, unit.length);
+    } else {
+      const int b = unit.code < 0x10000 ? Cp1252Byte(static_cast<char16_t>(unit.code)) : -1;
+      out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    }
     p += unit.length;
   }
   return out;

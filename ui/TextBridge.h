@@ -44,7 +44,8 @@ QString FromUtf8Bytes(std::string_view bytes);
 // Well-formed UTF-8 for another program: the bytes, each ill-formed subpart as U+FFFD.
 QByteArray WellFormedUtf8(std::string_view bytes);
 // Between the encodings: code page to UTF-8 loses nothing; UTF-8 to the code page gives '?' for
-// each character the code page lacks and for each ill-formed subpart.
+// each character the code page lacks and keeps an ill-formed subpart's bytes as they are (they are
+// most often code page text taken for UTF-8, and no conversion destroys bytes).
 std::string Cp1252ToUtf8Bytes(std::string_view bytes);
 std::string Utf8ToCp1252Bytes(std::string_view bytes);
 

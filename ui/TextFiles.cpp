@@ -39,29 +39,6 @@ QString FromMessage(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// UTF-8 as code page 1252, character by character.
-std::string Utf8AsCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    if (static_cast<unsigned char>(*p) < 0x80) {
-      out.push_back(*p++);
-      continue;
-    }
-    const Utf8Unit unit = NextUtf8Unit(p, end);
-    if (!unit.valid) {
-      out.append(p, unit.length);
-    } else {
-      const int byte = unit.code <= 0xFFFF ? Cp1252Byte(static_cast<char16_t>(unit.code)) : -1;
-      out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-    }
-    p += unit.length;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string LoadTextFile(const QString& path, qsizetype capacity, const std::function<void()>& sized) {
@@ -143,7 +120,7 @@ void SaveTextFile(const QString& path, std::string_view text, TextEncoding from,
   std::string converted;
   try {
     if (from != to)
-      converted = to == TextEncoding::Cp1252 ? Utf8AsCp1252(text) : Cp1252ToUtf8(text);
+      converted = to == TextEncoding::Cp1252 ? Utf8ToCp1252Bytes(text) : Cp1252ToUtf8(text);
     else if (to == TextEncoding::Utf8 && bom)
       converted = WithUtf8Bom(text, true);
     else

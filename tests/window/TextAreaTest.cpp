@@ -887,8 +887,8 @@ class TextAreaTest : public QObject {
     utf8.area->copy();
     cp.area->selectAll();
     cp.area->paste();
-    // The code page lacks the CJK character and the emoji (two of them); the FF is no character.
-    QCOMPARE(cp.area->engineText(), std::string("?\xF6???"));
+    // The code page lacks the CJK character and the emoji (two of them); the ill-formed FF is kept.
+    QCOMPARE(cp.area->engineText(), std::string("?\xF6\xFF??"));
   }
 
   void encodingByTheContextMenu() {
