@@ -267,7 +267,10 @@ void TextArea::selectAll() {
 
 void TextArea::copy() {
   if (!hasSelection()) return;
-  QGuiApplication::clipboard()->setMimeData(new ByteMimeData(selectedBytes(), utf8_));
+  // The whole text is read in place, so that a large copy is not held twice while it is made.
+  const bool whole = core_.SelectionStart() == 0 && core_.SelectionEnd() == store().Size();
+  QGuiApplication::clipboard()->setMimeData(whole ? new ByteMimeData(engineBytes(), utf8_)
+                                                  : new ByteMimeData(selectedBytes(), utf8_));
 }
 
 void TextArea::cut() {

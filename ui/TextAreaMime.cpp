@@ -23,17 +23,55 @@ QVariant PlainTextData(const QString& mimeType, QMetaType type, const std::strin
 
 // Our own bytes for an area of the given encoding.
 std::string OwnBytes(const ByteMimeData& own, bool utf8) {
-  const std::string_view bytes = BeforeNul(own.Bytes());
-  if (own.IsUtf8() == utf8) return std::string(bytes);
-  return utf8 ? Cp1252ToUtf8Bytes(bytes) : Utf8ToCp1252Bytes(bytes);
+  // Code page text served as UTF-8 is already what a UTF-8 area takes.
+  if (!own.IsUtf8() && utf8) {
+    const QByteArray& served = own.Served();
+    return std::string(BeforeNul(std::string_view(served.constData(), static_cast<std::size_t>(served.size()))));
+  }
+  std::string bytes = own.Bytes();
+  bytes.resize(BeforeNul(bytes).size());
+  if (own.IsUtf8() == utf8) return bytes;
+  return Utf8ToCp1252Bytes(bytes);
 }
 
 }  // namespace
 
+ByteMimeData::ByteMimeData(std::string_view bytes, bool utf8) : utf8_(utf8) {
+  if (!utf8) {
+    served_ = Utf8OfEngineBytes(bytes);
+  } else if (IsWellFormedUtf8(bytes)) {
+    served_ = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  } else {
+    wellFormed_ = false;
+    raw_ = std::string(bytes);
+    served_ = WellFormedUtf8(bytes);
+  }
+}
+
+std::string ByteMimeData::Bytes() const {
+  if (!wellFormed_) return raw_;
+  const std::string_view served(served_.constData(), static_cast<std::size_t>(served_.size()));
+  return utf8_ ? std::string(served) : EngineBytesOfUtf8(served);
+}
+
+std::size_t ByteMimeData::BytesBeforeNul() const {
+  if (!wellFormed_) return BeforeNul(raw_).size();
+  const qsizetype nul = served_.indexOf('\0');
+  const qsizetype end = nul < 0 ? served_.size() : nul;
+  if (utf8_) return static_cast<std::size_t>(end);
+  // A code page byte for every character.
+  std::size_t characters = 0;
+  for (qsizetype i = 0; i < end; ++i) characters += (static_cast<unsigned char>(served_[i]) & 0xC0) != 0x80;
+  return characters;
+}
+
 QStringList ByteMimeData::formats() const { return {PlainTextFormat}; }
 bool ByteMimeData::hasFormat(const QString& mimeType) const { return mimeType == PlainTextFormat; }
 QVariant ByteMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
-  return PlainTextData(mimeType, type, bytes_, utf8_);
+  if (mimeType != PlainTextFormat) return {};
+  // Shared, not copied: the X11 clipboard asks for bytes, and gets the form made at the copy.
+  if (type.id() == QMetaType::QByteArray) return served_;
+  return QString::fromUtf8(served_);
 }
 
 QStringList SelectionMimeData::formats() const { return {PlainTextFormat}; }
@@ -54,7 +92,7 @@ std::string BytesOf(const QMimeData* mime, bool utf8) {
 }
 
 std::size_t TextLengthOf(const QMimeData* mime) {
-  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return BeforeNul(own->Bytes()).size();
+  if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) return own->BytesBeforeNul();
   if (!HasPlainText(mime)) return 0;
   const QString text = mime->text();
   const qsizetype nul = text.indexOf(QChar(u'\0'));
@@ -65,7 +103,7 @@ std::optional<std::string> BytesWithin(const QMimeData* mime, std::size_t capaci
   if (const auto* own = dynamic_cast<const ByteMimeData*>(mime)) {
     // Converted, a code page byte becomes up to three UTF-8 bytes: refused before that when even
     // the bytes are too many.
-    if (BeforeNul(own->Bytes()).size() > capacity) return std::nullopt;
+    if (own->BytesBeforeNul() > capacity) return std::nullopt;
     std::string bytes = OwnBytes(*own, utf8);
     if (bytes.size() > capacity) return std::nullopt;
     return bytes;

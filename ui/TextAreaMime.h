@@ -4,25 +4,34 @@
 #pragma once
 // The clipboard and drag data of the text areas.
 
+#include <QByteArray>
 #include <QMimeData>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zeilomat::ui {
 
 class TextArea;
 
-// The text a copy or a drag hands out: its bytes are taken at once, the characters made only
-// when another program asks for them, so copying a million lines costs one memcpy.
+// The text a copy or a drag hands out, held once in the form another program reads (well-formed
+// UTF-8, made at once on threads): a request shares that form instead of building one, so a large
+// copy costs one text's memory however often it is read. Our own paste gets the bytes back from
+// it exactly; only UTF-8 with ill-formed bytes, which the served form cannot give back, is held
+// as its bytes too.
 class ByteMimeData : public QMimeData {
  public:
   // utf8: the bytes are UTF-8 (else code page 1252), so that a paste elsewhere can convert them.
-  explicit ByteMimeData(std::string bytes, bool utf8 = false) : bytes_(std::move(bytes)), utf8_(utf8) {}
-  const std::string& Bytes() const { return bytes_; }
+  explicit ByteMimeData(std::string_view bytes, bool utf8 = false);
+  // The bytes as they were copied, and how many come before the first NUL.
+  std::string Bytes() const;
+  std::size_t BytesBeforeNul() const;
   bool IsUtf8() const { return utf8_; }
+  // The UTF-8 another program gets.
+  const QByteArray& Served() const { return served_; }
 
   QStringList formats() const override;
   bool hasFormat(const QString& mimeType) const override;
@@ -31,8 +40,10 @@ class ByteMimeData : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:
-  std::string bytes_;
+  QByteArray served_;
+  std::string raw_;  // UTF-8 with ill-formed bytes: the bytes themselves
   bool utf8_ = false;
+  bool wellFormed_ = true;
 };
 
 // The X11 primary selection: whatever is selected when another program asks.

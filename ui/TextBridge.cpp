@@ -122,6 +122,52 @@ QByteArray Utf8OfEngineBytes(std::string_view bytes) {
   return utf8;
 }
 
+std::string EngineBytesOfUtf8(std::string_view utf8) {
+  // In slices, each starting at a character: a byte for every character (every byte that is not
+  // a continuation byte).
+  constexpr std::size_t SliceBytes = std::size_t{4} << 20;
+  const std::size_t slices = std::clamp<std::size_t>(utf8.size() / SliceBytes, 1, HardwareThreads());
+  std::vector<std::size_t> starts(slices + 1, utf8.size());
+  for (std::size_t t = 0; t < slices; ++t) {
+    std::size_t at = std::min(utf8.size(), utf8.size() / slices * t);
+    while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+    starts[t] = at;
+  }
+  const auto slice = [&](std::size_t t) { return utf8.substr(starts[t], starts[t + 1] - starts[t]); };
+  std::vector<std::size_t> offsets(slices + 1, 0);
+  RunSlices(slices, [&](std::size_t t) {
+    std::size_t characters = 0;
+    for (const char c : slice(t)) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    offsets[t + 1] = characters;
+  });
+  for (std::size_t t = 0; t < slices; ++t) offsets[t + 1] += offsets[t];
+  std::string bytes(offsets[slices], '\0');
+  RunSlices(slices, [&](std::size_t t) {
+    const std::string_view part = slice(t);
+    const char* in = part.data();
+    const char* const end = in + part.size();
+    char* out = bytes.data() + offsets[t];
+    while (in < end) {
+      std::uint64_t word;
+      if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) == 0)) {
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+        continue;
+      }
+      if (static_cast<unsigned char>(*in) < 0x80) {
+        *out++ = *in++;
+        continue;
+      }
+      const Utf8Unit unit = NextUtf8Unit(in, end);
+      const int byte = unit.valid && unit.code < 0x10000 ? Cp1252Byte(static_cast<char16_t>(unit.code)) : -1;
+      *out++ = byte < 0 ? '?' : static_cast<char>(byte);
+      in += unit.length;
+    }
+  });
+  return bytes;
+}
+
 char16_t CharOfByte(unsigned char byte) { return Cp1252Char(byte); }
 
 Utf8Step NextUtf8(const char* p, const char* end) {
@@ -210,6 +256,8 @@ std::string ToUtf8PastedText(QStringView text) {
 
 QString FromUtf8Text(std::string_view bytes) { return FromUtf8(bytes, true); }
 QString FromUtf8Bytes(std::string_view bytes) { return FromUtf8(bytes, false); }
+
+bool IsWellFormedUtf8(std::string_view bytes) { return IsValidUtf8(bytes); }
 
 QByteArray WellFormedUtf8(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));

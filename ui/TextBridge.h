@@ -32,6 +32,9 @@ QString FromEngineBytes(std::string_view bytes);
 // The same characters as UTF-8, made straight from the bytes: what another program reads of the
 // clipboard, without the characters in between.
 QByteArray Utf8OfEngineBytes(std::string_view bytes);
+// The bytes Utf8OfEngineBytes made that UTF-8 of, exactly (every one of the 256 byte values comes
+// back); only for UTF-8 that it made.
+std::string EngineBytesOfUtf8(std::string_view utf8);
 
 // ---- UTF-8 text: the same rules for breaks and NULs; what UTF-16 cannot hold (a lone
 // surrogate) becomes U+FFFD.
@@ -43,6 +46,7 @@ QString FromUtf8Text(std::string_view bytes);
 QString FromUtf8Bytes(std::string_view bytes);
 // Well-formed UTF-8 for another program: the bytes, each ill-formed subpart as U+FFFD.
 QByteArray WellFormedUtf8(std::string_view bytes);
+bool IsWellFormedUtf8(std::string_view bytes);
 // Between the encodings: code page to UTF-8 loses nothing; UTF-8 to the code page gives '?' for
 // each character the code page lacks and keeps an ill-formed subpart's bytes as they are (they are
 // most often code page text taken for UTF-8, and no conversion destroys bytes).

@@ -1010,10 +1010,26 @@ class TextAreaTest : public QObject {
     // Large enough to be converted in slices side by side, each cut among bytes of two and three.
     std::string large;
     while (large.size() < (std::size_t{9} << 20)) large += bytes;
+    // Only characters of three UTF-8 bytes, of counts that put a slice's edge inside one.
+    const std::string euros1((std::size_t{9} << 20) + 1, '\x80'), euros2((std::size_t{9} << 20) + 2, '\x80');
     for (const std::string& text : {bytes, bytes.substr(0, 1), std::string("\x80"), std::string("abcdefgh\xE4"),
-                                    std::string("abcdefghi"), std::string(), large}) {
+                                    std::string("abcdefghi"), std::string(), large, euros1, euros2}) {
       zeilomat::ui::ByteMimeData mime(text);
-      QCOMPARE(mime.data(QStringLiteral("text/plain")), zeilomat::ui::FromEngineBytes(text).toUtf8());
+      const QByteArray served = mime.data(QStringLiteral("text/plain"));
+      QCOMPARE(served, zeilomat::ui::FromEngineBytes(text).toUtf8());
+      // Held once: every request shares the form made at the copy.
+      QVERIFY(text.empty() || mime.data(QStringLiteral("text/plain")).constData() == served.constData());
+      // Our own paste gets every byte back, from the served form alone.
+      QVERIFY(mime.Bytes() == text);
+      QCOMPARE(mime.BytesBeforeNul(), std::min(text.find('\0'), text.size()));
+    }
+    // The same for UTF-8, well-formed or not, and up to a NUL.
+    for (const std::string& text : {std::string("Gr\xC3\xBC\xC3\x9F"
+                                                "e \xF0\x9F\x91\x8D"),
+                                    std::string("e\xFF\xE4\xB8 x"), std::string("ab\0cd", 5)}) {
+      zeilomat::ui::ByteMimeData mime(text, true);
+      QVERIFY(mime.Bytes() == text);
+      QCOMPARE(mime.BytesBeforeNul(), std::min(text.find('\0'), text.size()));
     }
   }
 };
