@@ -109,7 +109,7 @@ void WriteUtf8(std::string_view bytes, char* out) {
 
 QByteArray Utf8OfEngineBytes(std::string_view bytes) {
   // In slices side by side: a large text's fresh pages are faulted in by the threads that fill them.
-  constexpr std::size_t SliceBytes = std::size_t{4} << 20;
+  constexpr std::size_t SliceBytes = std::size_t{1} << 20;
   const std::size_t slices = std::clamp<std::size_t>(bytes.size() / SliceBytes, 1, HardwareThreads());
   const std::size_t step = bytes.size() / slices + 1;
   const auto slice = [&](std::size_t t) { return bytes.substr(std::min(bytes.size(), t * step), step); };
@@ -125,7 +125,7 @@ QByteArray Utf8OfEngineBytes(std::string_view bytes) {
 std::string EngineBytesOfUtf8(std::string_view utf8) {
   // In slices, each starting at a character: a byte for every character (every byte that is not
   // a continuation byte).
-  constexpr std::size_t SliceBytes = std::size_t{4} << 20;
+  constexpr std::size_t SliceBytes = std::size_t{1} << 20;
   const std::size_t slices = std::clamp<std::size_t>(utf8.size() / SliceBytes, 1, HardwareThreads());
   std::vector<std::size_t> starts(slices + 1, utf8.size());
   for (std::size_t t = 0; t < slices; ++t) {

@@ -1010,8 +1010,10 @@ class TextAreaTest : public QObject {
     // Large enough to be converted in slices side by side, each cut among bytes of two and three.
     std::string large;
     while (large.size() < (std::size_t{9} << 20)) large += bytes;
-    // Only characters of three UTF-8 bytes, of counts that put a slice's edge inside one.
-    const std::string euros1((std::size_t{9} << 20) + 1, '\x80'), euros2((std::size_t{9} << 20) + 2, '\x80');
+    // Past one ASCII byte only characters of three UTF-8 bytes, so that the slices' edges (for any
+    // count of threads) fall inside them.
+    const std::string euros1 = 'a' + std::string(std::size_t{9} << 20, '\x80');
+    const std::string euros2 = 'a' + std::string((std::size_t{9} << 20) + 1, '\x80');
     for (const std::string& text : {bytes, bytes.substr(0, 1), std::string("\x80"), std::string("abcdefgh\xE4"),
                                     std::string("abcdefghi"), std::string(), large, euros1, euros2}) {
       zeilomat::ui::ByteMimeData mime(text);
