@@ -225,6 +225,31 @@ TEST(TextStore, GrowsABufferWithoutSpareRoom) {
   EXPECT_EQ(store.Take(), model);
 }
 
+// A text replaced by a short one (an emptied area before the next load), taken, or grown past its
+// room gives its memory back, and holds no more than the new text needs.
+TEST(TextStore, ReplacedTextGivesItsMemoryBack) {
+  constexpr std::size_t Big = std::size_t{4} << 20;
+  std::string lines;
+  while (lines.size() < Big) lines += "a line of text\r\n";
+  const auto held = [](const std::function<void(TextStore&)>& after) {
+    TextStore store;
+    std::string text = std::string(Big, 'x') + "\r\n";
+    store.SetText(std::move(text));
+    after(store);
+    return store.HeldBytes();
+  };
+  EXPECT_LT(held([](TextStore& s) { s.SetText({}); }), 4096u);
+  EXPECT_LT(held([](TextStore& s) { s.SetText("short"); }), 4096u);
+  EXPECT_LT(held([](TextStore& s) { s.Insert(10, "x"); (void)s.Take(); }), 4096u);
+  EXPECT_LT(held([](TextStore& s) { (void)s.ReplaceAll("ab"); }), 4096u);
+  // Grown past its room, the text moves to a new buffer and the old one goes.
+  EXPECT_LT(held([](TextStore& s) { s.Insert(0, std::string(std::size_t{6} << 20, 'y')); }), std::size_t{24} << 20);
+  TextStore store;
+  store.SetText(std::string(lines));
+  store.SetText({});
+  EXPECT_LT(store.HeldBytes(), 4096u);
+}
+
 TEST(TextStore, LinesPastTheEndAreEmptyAtTheEnd) {
   const TextStore store = StoreOf("ab\r\ncd");
   std::string scratch;

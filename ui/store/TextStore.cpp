@@ -22,6 +22,10 @@ namespace zeilomat {
 
 namespace {
 
+// In libstdc++ a short string (kept in place) assigned to one that holds memory keeps that memory;
+// swapped, the old memory goes with the temporary.
+void Assign(std::string& s, std::string with) { s.swap(with); }
+
 using Pos = TextStore::Pos;
 
 // Huge pages for a large buffer about to be written: a few faults instead of one per 4 KiB.
@@ -286,8 +290,8 @@ void TextStore::SetText(std::string bytes) {
   const std::size_t size = bytes.size();
   // Zero-filling a huge spare capacity would cost more than it saves.
   bytes.resize(std::min(bytes.capacity(), size + GapExtra(size)));
-  buffer_ = std::move(bytes);
-  extension_ = std::string();
+  Assign(buffer_, std::move(bytes));
+  Assign(extension_, {});
   gapStart_ = size;
   gapEnd_ = buffer_.size();
   lines_ = std::move(starts);
@@ -320,6 +324,10 @@ TextStore::Pos TextStore::ReplaceAll(std::string bytes) {
   return Size();
 }
 
+std::size_t TextStore::HeldBytes() const {
+  return buffer_.capacity() + extension_.capacity() + lines_.capacity() * sizeof(lines_[0]);
+}
+
 std::string TextStore::Text() const {
   if (!patches_.empty()) return Mid(0, Size());
   std::string text;
@@ -341,8 +349,8 @@ std::string TextStore::Take() {
     text.reserve(size);
     AppendBytes(text, 0, size);
   }
-  buffer_ = std::string();
-  extension_ = std::string();
+  Assign(buffer_, {});
+  Assign(extension_, {});
   gapStart_ = gapEnd_ = 0;
   ResetLines();
   ClearUndo();
@@ -918,8 +926,8 @@ void TextStore::MakeOneBuffer(std::size_t addedGap) {
   AppendBytes(grown, 0, gapStart_);
   grown.append(gap, '\0');
   AppendBytes(grown, gapEnd_, End() - gapEnd_);
-  buffer_ = std::move(grown);
-  extension_ = std::string();
+  Assign(buffer_, std::move(grown));
+  Assign(extension_, {});
   gapEnd_ = gapStart_ + gap;
 }
 

@@ -127,6 +127,8 @@ class TextStore {
   void SetUndoLimit(std::size_t bytes);
   std::size_t UndoLimit() const { return undoLimit_; }
   std::size_t UndoBytes() const { return undoBytes_; }
+  // The memory the text and its line index hold, spare room included.
+  std::size_t HeldBytes() const;
 
   // How far from the gap an edit may lie and still move it, in bytes; farther ones go to the
   // overlay. Moving the gap costs a memmove of that distance and the line starts it passes.
