@@ -240,7 +240,11 @@ TEST(TextStore, ReplacedTextGivesItsMemoryBack) {
   };
   EXPECT_LT(held([](TextStore& s) { s.SetText({}); }), 4096u);
   EXPECT_LT(held([](TextStore& s) { s.SetText("short"); }), 4096u);
-  EXPECT_LT(held([](TextStore& s) { s.Insert(10, "x"); (void)s.Take(); }), 4096u);
+  EXPECT_LT(held([](TextStore& s) {
+              s.Insert(10, "x");
+              (void)s.Take();
+            }),
+            4096u);
   EXPECT_LT(held([](TextStore& s) { (void)s.ReplaceAll("ab"); }), 4096u);
   // Grown past its room, the text moves to a new buffer and the old one goes.
   EXPECT_LT(held([](TextStore& s) { s.Insert(0, std::string(std::size_t{6} << 20, 'y')); }), std::size_t{24} << 20);

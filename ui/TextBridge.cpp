@@ -87,19 +87,22 @@ std::size_t Utf8Size(std::string_view bytes) {
   return size;
 }
 
+// Most text is ASCII: eight bytes are copied at a time while none has its high bit.
+bool CopiedAsciiWord(const char*& in, const char* end, char*& out) {
+  std::uint64_t word;
+  if (end - in < 8 || (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) != 0)) return false;
+  std::memcpy(out, in, 8);
+  in += 8;
+  out += 8;
+  return true;
+}
+
 void WriteUtf8(std::string_view bytes, char* out) {
   const auto& codes = Utf8Codes();
   const char* in = bytes.data();
   const char* const end = in + bytes.size();
   while (in < end) {
-    // Most text is ASCII: eight bytes at a time while none has its high bit.
-    std::uint64_t word;
-    if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) == 0)) {
-      std::memcpy(out, in, 8);
-      in += 8;
-      out += 8;
-      continue;
-    }
+    if (CopiedAsciiWord(in, end, out)) continue;
     const Utf8Code& code = codes[static_cast<unsigned char>(*in++)];
     for (unsigned char i = 0; i < code.length; ++i) *out++ = code.units[i];
   }
@@ -148,13 +151,7 @@ std::string EngineBytesOfUtf8(std::string_view utf8) {
     const char* const end = in + part.size();
     char* out = bytes.data() + offsets[t];
     while (in < end) {
-      std::uint64_t word;
-      if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) == 0)) {
-        std::memcpy(out, in, 8);
-        in += 8;
-        out += 8;
-        continue;
-      }
+      if (CopiedAsciiWord(in, end, out)) continue;
       if (static_cast<unsigned char>(*in) < 0x80) {
         *out++ = *in++;
         continue;
