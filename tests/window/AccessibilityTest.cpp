@@ -157,7 +157,7 @@ void AnswerFileDialog(const QString& path) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY2(name, "the dialog has a name field");
     name->setText(path);
-    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    static_cast<QDialog*>(dialog)->accept();  // as the OK button does
   });
 }
 

@@ -112,7 +112,9 @@ void AnswerFileDialog(const QString& path, const QString& choice = {}, std::shar
     }
     if (path.isEmpty()) return dialog->reject();
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    // As the OK button does: done() would give selectedFiles() an entry still selected in the
+    // list from the last use of the dialog, where the list is read before the field.
+    static_cast<QDialog*>(dialog)->accept();
   });
 }
 
