@@ -58,6 +58,13 @@ bool WaitFor(int fd, short events) {
   }
 }
 
+// After a failed write: whether to try again, as after an interruption, or on a descriptor that our
+// parent made non-blocking (it is shared with the parent: wait instead of failing).
+static bool WriteAgain(int fd) {
+  if (errno == EINTR) return true;
+  return (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT);
+}
+
 bool WriteAll(int fd, std::span<const std::string> pieces) {
   constexpr std::size_t MaxPieces = 64;
   std::size_t next = 0;    // the first piece not yet written whole
@@ -72,11 +79,7 @@ bool WriteAll(int fd, std::span<const std::string> pieces) {
     }
     ssize_t n = ::writev(fd, io, static_cast<int>(count));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!WaitFor(fd, POLLOUT)) return false;
-        continue;
-      }
+      if (WriteAgain(fd)) continue;
       return false;
     }
     for (auto left = static_cast<std::size_t>(n); next < pieces.size();) {
@@ -97,12 +100,7 @@ bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), std::min<std::size_t>(data.size(), 1u << 30));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      // A descriptor that our parent made non-blocking is shared with it: wait instead of failing.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!WaitFor(fd, POLLOUT)) return false;
-        continue;
-      }
+      if (WriteAgain(fd)) continue;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));

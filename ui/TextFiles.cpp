@@ -131,13 +131,4 @@ void SaveTextFile(const QString& path, std::string_view text, TextEncoding from,
   SaveTextFile(path, converted);
 }
 
-std::string ToUtf8EngineText(const QString& text) {
-  QString lines = text;
-  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-      .replace(QChar(0x2029), QLatin1Char('\n'))
-      .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return lines.toStdString();
-}
-
 }  // namespace zeilomat::ui

@@ -53,7 +53,4 @@ LoadedText ReadLoadedText(std::string text, EncodingChoice choice);
 // code page byte read as UTF-8); code page 1252 to UTF-8 loses nothing.
 void SaveTextFile(const QString& path, std::string_view text, TextEncoding from, bool bom, TextEncoding to);
 
-// Text typed into a parameter field as UTF-8, its line breaks CR LF as in the areas.
-std::string ToUtf8EngineText(const QString& text);
-
 }  // namespace zeilomat::ui

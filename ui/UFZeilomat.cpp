@@ -420,7 +420,7 @@ void TFZeilomat::SpeedButton1Click() {
     std::vector<std::string_view> lines = MemoIn->engineLines();
     if (encoding == TextEncoding::Utf8) CutByCharacters(lines, MemoIn->engineBytes());
     const auto param = [encoding](const QLineEdit* edit) {
-      return encoding == TextEncoding::Utf8 ? ToUtf8EngineText(edit->text()) : ToEngineText(edit->text());
+      return encoding == TextEncoding::Utf8 ? ToUtf8AreaText(edit->text()) : ToEngineText(edit->text());
     };
     const OperationParams params{param(Edit1), param(Edit2), CBlettersize->isChecked(), encoding};
     result = TransformLines(CBAuswahl->currentIndex(), lines, params);
